@@ -1,0 +1,5 @@
+#include "InstallContext.h"
+
+String ToolDir;
+String IdeRootDir;
+bool Win64Flag = false;

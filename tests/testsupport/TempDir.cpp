@@ -1,0 +1,82 @@
+#include "TempDir.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path ToPath(const String& s) {
+#ifdef _WIN32
+  return fs::path(s);
+#else
+  return fs::path(WideToUtf8(s));
+#endif
+}
+
+String FromPath(const fs::path& p) {
+#ifdef _WIN32
+  return p.wstring();
+#else
+  return Utf8ToWide(p.string());
+#endif
+}
+
+// Makes everything below p writable so that a read-only fixture can be removed.
+void MakeWritable(const fs::path& p) {
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(p, fs::directory_options::skip_permission_denied, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_symlink(ec)) { it.disable_recursion_pending(); continue; }
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  }
+}
+
+}  // namespace
+
+wchar_t NativeSeparator() {
+#ifdef _WIN32
+  return L'\\';
+#else
+  return L'/';
+#endif
+}
+
+TempDir::TempDir() {
+  static std::atomic<unsigned> counter{0};
+  std::random_device rd;
+  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const auto name = "lumivar-test-" + std::to_string(rd()) + "-" + std::to_string(stamp % 1000000) + "-" +
+                      std::to_string(counter++);
+    const fs::path p = fs::temp_directory_path() / name;
+    std::error_code ec;
+    if (fs::create_directory(p, ec)) {
+      path_ = FromPath(p);
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary folder");
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  const auto p = ToPath(path_);
+  MakeWritable(p);
+  fs::remove_all(p, ec);
+}
+
+String TempDir::Sub(const String& relative) const {
+  String r = relative;
+#ifndef _WIN32
+  for (auto& c : r)
+    if (c == L'\\') c = L'/';
+#endif
+  return path_ + NativeSeparator() + r;
+}
+
+String TempDir::WithSeparator() const { return path_ + NativeSeparator(); }
