@@ -1,0 +1,79 @@
+// The registry facility: one connection to a hive that holds at most one open
+// key. On Windows it sits on advapi32; the portable build keeps an in-memory
+// store with the same observable behaviour (see RegistryMemoryStore.h).
+// Errors of reads and writes are raised as ERegistryException; opens and
+// deletions report through their boolean result.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Exceptions.h"
+#include "RegistryExUnit.h"  // HiveHandle
+#include "Strings.h"
+
+// Access masks, with the Windows values.
+constexpr std::uint32_t kKeyQueryValue = 0x0001;
+constexpr std::uint32_t kKeyRead = 0x20019;
+constexpr std::uint32_t kKeyAllAccess = 0xF003F;
+
+// Predefined hive handle values.
+constexpr HiveHandle kHkeyClassesRoot = 0x80000000u;
+constexpr HiveHandle kHkeyCurrentUser = 0x80000001u;
+constexpr HiveHandle kHkeyLocalMachine = 0x80000002u;
+constexpr HiveHandle kHkeyUsers = 0x80000003u;
+constexpr HiveHandle kHkeyCurrentConfig = 0x80000005u;
+constexpr HiveHandle kHkeyDynData = 0x80000006u;
+
+enum class RegDataType { Unknown, String, ExpandString, Integer, Binary };
+
+class TRegistry {
+ public:
+  explicit TRegistry(std::uint32_t access = kKeyAllAccess);
+  ~TRegistry();  // closes the open key
+  TRegistry(const TRegistry&) = delete;
+  TRegistry& operator=(const TRegistry&) = delete;
+
+  void SetRootKey(HiveHandle root);  // closes an open key first
+  HiveHandle RootKey() const;
+  void SetLazyWrite(bool lazy);
+  void SetAccess(std::uint32_t access);
+
+  // One leading backslash is dropped; an empty path opens the hive itself.
+  // Never raises.
+  bool OpenKey(const String& key, bool canCreate);
+  // Tries read access, then query+enumerate, then query alone. Never raises.
+  bool OpenKeyReadOnly(const String& key);
+  void CloseKey();
+  bool HasOpenKey() const;
+
+  bool ValueExists(const String& name);
+  RegDataType GetDataType(const String& name);
+  // Data size in bytes, -1 when the value is missing or no key is open.
+  int GetDataSize(const String& name);
+
+  // REG_SZ / REG_EXPAND_SZ text up to the first null; "" when missing or empty.
+  // Other types raise "Invalid data type for '%s'".
+  String ReadString(const String& name);
+  // A 4-byte REG_DWORD; other types raise "Invalid data type for '%s'", a
+  // longer value "Failed to get data for '%s'".
+  std::int32_t ReadInteger(const String& name);
+  // Raise "Failed to set data for '%s'" when the write is refused.
+  void WriteString(const String& name, const String& value);
+  void WriteExpandString(const String& name, const String& value);
+  void WriteInteger(const String& name, std::int32_t value);
+  void WriteBinaryData(const String& name, const std::vector<std::uint8_t>& data);
+
+  // Value names of the open key in enumeration order; the default value is "".
+  void GetValueNames(std::vector<String>& list);
+  bool DeleteValue(const String& name);
+  // Deletes a key with its whole subtree. A path with a leading backslash is
+  // taken from the hive; otherwise it is relative to the open key (or the hive
+  // when none is open). Never raises.
+  bool DeleteKey(const String& key);
+  bool KeyExists(const String& key);
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
