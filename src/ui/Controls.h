@@ -1,0 +1,371 @@
+// Thin control objects over Win32 windows, named after the VCL classes whose
+// role they take: TButton, TCheckBox, TGroupBox, TMemo, TStatusBar,
+// TProgressBar and the (windowless) TImageList.
+//
+// Places and sizes: the values a control is given through its stored
+// description are design values for 96 DPI, scaled with the form's DPI when
+// the windows are made. Left()/Top()/Width()/Height() and SetBounds() work in
+// the current pixels, relative to the parent's client area.
+//
+// Ownership: a component frees the components it owns when it is destroyed; a
+// component destroyed first leaves its owner. A control without an owner (the
+// progress bar) is freed by whoever made it.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Exceptions.h"
+#include "Strings.h"
+
+class TObject {
+ public:
+  virtual ~TObject() = default;
+};
+
+class TControl;
+class TForm;
+class TStatusBar;
+struct TStatusPanel;
+struct TPropertyDesc;
+struct TLoadContext;  // the form builder's state while it applies properties
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+// Raised for each owner-drawn status panel; StatusBar->Canvas() is the drawing
+// surface, Rect the panel in the bar's client coordinates.
+using TDrawPanelEvent = std::function<void(TStatusBar* StatusBar, TStatusPanel* Panel, const RECT& Rect)>;
+
+class TComponent : public TObject {
+ public:
+  explicit TComponent(TComponent* owner = nullptr);
+  ~TComponent() override;
+  TComponent(const TComponent&) = delete;
+  TComponent& operator=(const TComponent&) = delete;
+
+  const String& Name() const { return name_; }
+  void SetName(const String& name) { name_ = name; }
+  TComponent* Owner() const { return owner_; }
+  const std::vector<TComponent*>& Components() const { return owned_; }
+
+  // Applies one property of the stored description; throws Exception for an
+  // unknown property or a value of the wrong kind.
+  virtual void ApplyProperty(const TPropertyDesc& prop, TLoadContext& ctx);
+
+ private:
+  String name_;
+  TComponent* owner_ = nullptr;
+  std::vector<TComponent*> owned_;
+};
+
+// "No colour of its own": the style or system colour applies.
+constexpr COLORREF clDefault = 0xFF000000;
+
+enum class TAlign { alNone, alTop, alBottom };
+enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+struct TFont {
+  String Name = L"Tahoma";
+  int Height = -11;          // negative: character height in pixels at 96 DPI
+  COLORREF Color = clDefault;  // clDefault: the style's text colour
+  bool Bold = false, Italic = false, Underline = false;
+  bool System = false;       // true: the system's status-bar font (status bar)
+};
+
+class TControl : public TComponent {
+ public:
+  explicit TControl(TComponent* owner = nullptr);
+  ~TControl() override;
+
+  HWND Handle() const { return hwnd_; }
+  bool HandleAllocated() const { return hwnd_ != nullptr; }
+
+  TControl* Parent() const { return parent_; }
+  // Makes this a child of parent; the window is made at once when the parent
+  // has one (else when the parent's window is made).
+  void SetParent(TControl* parent);
+  const std::vector<TControl*>& Controls() const { return children_; }
+
+  int Left() const;
+  int Top() const;
+  int Width() const;
+  int Height() const;
+  void SetBounds(int left, int top, int width, int height);  // current pixels
+  RECT ClientRect() const;
+
+  String Caption() const;
+  void SetCaption(const String& text);
+  String Text() const { return Caption(); }
+  void SetText(const String& text) { SetCaption(text); }
+
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  bool Visible() const { return visible_; }
+  void SetVisible(bool visible);
+  int TabOrder() const { return tabOrder_; }
+  void SetTabOrder(int order) { tabOrder_ = order; }
+  TAlign Align() const { return align_; }
+  TFont& Font() { return font_; }
+
+  TNotifyEvent OnClick;
+
+  // The DPI the control is laid out for (the form's).
+  int CurrentDpi() const;
+  int Scale(int designValue) const;
+
+  void ApplyProperty(const TPropertyDesc& prop, TLoadContext& ctx) override;
+
+  // --- toolkit internals, public for the window procedures and the builder ---
+  void CreateHandle();        // makes this window and its children's
+  void DestroyHandle();
+  virtual void UpdateDpi();   // re-lays out and re-fonts after a DPI change
+  // Window procedure of this control; returns true when it handled msg.
+  virtual bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
+  // A message that the parent received about this control (WM_COMMAND,
+  // WM_NOTIFY, WM_DRAWITEM, WM_CTLCOLOR*); returns true when handled.
+  virtual bool HandleParentNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
+  LRESULT DefaultHandler(UINT msg, WPARAM wp, LPARAM lp);
+  static TControl* FromHandle(HWND hwnd);
+  HFONT FontHandle() const { return hfont_; }
+
+ protected:
+  struct CreateParams {
+    const wchar_t* className = nullptr;
+    DWORD style = WS_CHILD;
+    DWORD exStyle = 0;
+    bool subclass = false;  // a system class we subclass, else our own class
+  };
+  virtual CreateParams GetCreateParams() = 0;
+  virtual void AfterCreate() {}
+  virtual HFONT MakeFont(int dpi) const;
+  RECT DesignBoundsScaled() const;
+  void SetDesignBounds(int left, int top, int width, int height);
+  void ApplyFont();
+  void RepaintNow();
+
+  HWND hwnd_ = nullptr;
+  TControl* parent_ = nullptr;
+  std::vector<TControl*> children_;
+  RECT design_{0, 0, 0, 0};  // left, top, right, bottom at 96 DPI
+  String caption_;
+  bool enabled_ = true;
+  bool visible_ = true;
+  int tabOrder_ = -1;
+  TAlign align_ = TAlign::alNone;
+  TFont font_;
+  HFONT hfont_ = nullptr;
+  bool subclassed_ = false;
+  bool hot_ = false;
+};
+
+class TButton : public TControl {
+ public:
+  explicit TButton(TComponent* owner = nullptr) : TControl(owner) {}
+  void Click();  // raises OnClick when enabled
+  bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+  bool HandleParentNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
+ protected:
+  CreateParams GetCreateParams() override;
+};
+
+// A check box of the toolkit's own window class "TCheckBox"; it answers
+// BM_GETCHECK, BM_SETCHECK and BM_CLICK like the system's.
+class TCheckBox : public TControl {
+ public:
+  explicit TCheckBox(TComponent* owner = nullptr) : TControl(owner) {}
+  bool Checked() const { return checked_; }
+  void SetChecked(bool checked);
+  void ApplyProperty(const TPropertyDesc& prop, TLoadContext& ctx) override;
+  bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
+ protected:
+  CreateParams GetCreateParams() override;
+
+ private:
+  bool checked_ = false;
+  bool pressed_ = false;
+};
+
+// A group box of the toolkit's own window class "TGroupBox": a container whose
+// client area is the whole box, with a frame and its caption at the top.
+class TGroupBox : public TControl {
+ public:
+  explicit TGroupBox(TComponent* owner = nullptr) : TControl(owner) {}
+  bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
+ protected:
+  CreateParams GetCreateParams() override;
+};
+
+// Lines of a memo.
+class TMemo;
+class TResourceStream;
+class TMemoLines {
+ public:
+  explicit TMemoLines(TMemo& memo) : memo_(memo) {}
+  void Clear();
+  void Add(const String& line);
+  int Count() const { return static_cast<int>(lines_.size()); }
+  const String& operator[](int i) const { return lines_.at(static_cast<size_t>(i)); }
+  const std::vector<String>& Strings() const { return lines_; }
+  // Replaces the lines with the text of a byte stream (see DecodeTextLines).
+  void LoadFromStream(const TResourceStream& stream);
+  void LoadFromBytes(const void* data, size_t size);
+  void Assign(std::vector<String> lines);
+  String Text() const;  // every line followed by CR LF
+
+ private:
+  TMemo& memo_;
+  std::vector<String> lines_;
+};
+
+// Decodes a byte stream into lines: a byte-order mark (UTF-8 EF BB BF,
+// UTF-16LE FF FE, UTF-16BE FE FF) chooses the decoding, otherwise the bytes are
+// in the given ANSI code page (by default the system's). Lines end at CR LF,
+// LF or CR; a final line break adds no empty line.
+std::vector<String> DecodeTextLines(const void* data, size_t size, UINT ansiCodePage = CP_ACP);
+
+enum class TBevelKind { bkNone, bkFlat };
+
+class TMemo : public TControl {
+ public:
+  explicit TMemo(TComponent* owner = nullptr);
+  TMemoLines& Lines() { return lines_; }
+  bool ReadOnly() const { return readOnly_; }
+  // The input method to switch to while the memo has the focus, matched
+  // against the description of the installed keyboard layouts.
+  const String& ImeName() const { return imeName_; }
+  void SetImeName(const String& name) { imeName_ = name; }
+
+  void ApplyProperty(const TPropertyDesc& prop, TLoadContext& ctx) override;
+  bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+  bool HandleParentNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+  void SyncText();  // pushes the lines into the window
+
+ protected:
+  CreateParams GetCreateParams() override;
+  void AfterCreate() override;
+
+ private:
+  TMemoLines lines_;
+  bool readOnly_ = false;
+  bool wordWrap_ = true;
+  bool scrollBars_ = false;
+  TBevelKind bevelKind_ = TBevelKind::bkNone;
+  String imeName_;
+  HKL previousLayout_ = nullptr;
+  HBRUSH faceBrush_ = nullptr;
+};
+
+enum class TStatusPanelBevel { pbNone, pbLowered, pbRaised };
+enum class TStatusPanelStyle { psText, psOwnerDraw };
+
+struct TStatusPanel {
+  int Index = 0;
+  int Width = 50;  // at 96 DPI
+  TAlignment Alignment = TAlignment::taLeftJustify;
+  TStatusPanelBevel Bevel = TStatusPanelBevel::pbLowered;
+  TStatusPanelStyle Style = TStatusPanelStyle::psText;
+  String Text;
+};
+
+// A status bar without size grip. The last panel always reaches the bar's
+// right edge. The toolkit paints the bar and the text panels itself and
+// raises OnDrawPanel once per owner-drawn panel.
+class TStatusBar : public TControl {
+ public:
+  explicit TStatusBar(TComponent* owner = nullptr);
+  int PanelCount() const { return static_cast<int>(panels_.size()); }
+  TStatusPanel& Panel(int index) { return *panels_.at(static_cast<size_t>(index)); }
+  TStatusPanel& AddPanel();
+  void SetPanelText(int index, const String& text);
+  bool SimplePanel() const { return simplePanel_; }
+  void SetSimplePanel(bool simple);
+  // The panel's rectangle in the bar's client coordinates (SB_GETRECT).
+  RECT PanelRect(int index) const;
+  // The drawing surface while OnDrawPanel runs, else nullptr.
+  HDC Canvas() const { return canvas_; }
+
+  TDrawPanelEvent OnDrawPanel;
+
+  void ApplyProperty(const TPropertyDesc& prop, TLoadContext& ctx) override;
+  bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+  bool HandleParentNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+  void UpdateDpi() override;
+
+ protected:
+  CreateParams GetCreateParams() override;
+  void AfterCreate() override;
+  HFONT MakeFont(int dpi) const override;
+
+ private:
+  void UpdateParts();
+  void Paint(HDC dc);
+  std::vector<std::unique_ptr<TStatusPanel>> panels_;
+  bool simplePanel_ = false;
+  HDC canvas_ = nullptr;
+};
+
+class TProgressBar : public TControl {
+ public:
+  explicit TProgressBar(TComponent* owner = nullptr) : TControl(owner) {}
+  int Min() const { return min_; }
+  int Max() const { return max_; }
+  int Step() const { return step_; }
+  int Position() const { return position_; }
+  void SetMin(int v);
+  void SetMax(int v);
+  void SetStep(int v);
+  void SetPosition(int v);
+  void StepIt();
+
+ protected:
+  CreateParams GetCreateParams() override;
+  void AfterCreate() override;
+
+ private:
+  int min_ = 0, max_ = 100, step_ = 10, position_ = 0;
+};
+
+// Images of one size with alpha, held by the toolkit and drawn with AlphaBlend.
+// Load a 32-bit BITMAP resource (top-down or bottom-up; straight alpha is
+// premultiplied on load) whose width is a multiple of the image width.
+class TImageList : public TComponent {
+ public:
+  explicit TImageList(TComponent* owner = nullptr);
+  ~TImageList() override;
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  int Count() const { return count_; }
+  void SetSize(int width, int height);
+  // Adds the images of a bitmap resource; throws Exception when it is missing
+  // or not 32 bits per pixel.
+  void AddBitmapResource(HMODULE module, const String& name);
+  void AddPixels(const std::vector<DWORD>& bgraTopDown, int width, int height, bool premultiplied);
+  // Draws image index with its alpha at x, y (greyed when not enabled).
+  void Draw(HDC dc, int x, int y, int index, bool enabled = true) const;
+  // Premultiplied BGRA pixel of an image (for tests and hit checks).
+  DWORD Pixel(int index, int x, int y) const;
+
+  void ApplyProperty(const TPropertyDesc& prop, TLoadContext& ctx) override;
+
+ private:
+  int width_ = 16, height_ = 16, count_ = 0;
+  std::vector<DWORD> pixels_;  // count_ images side by side, top-down, premultiplied
+};
+
+// A raw-data resource of a module, read in place.
+class TResourceStream {
+ public:
+  // Throws Exception "Resource <name> not found" when missing.
+  TResourceStream(HMODULE module, const String& name, const wchar_t* type);
+  const unsigned char* Memory() const { return data_; }
+  size_t Size() const { return size_; }
+
+ private:
+  const unsigned char* data_ = nullptr;
+  size_t size_ = 0;
+};

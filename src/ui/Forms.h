@@ -1,0 +1,184 @@
+// Forms built from a stored description, the application object, the message
+// dialog and the application-wide exception report.
+//
+// A form class derives from TForm, registers its fields and handlers by name in
+// its constructor, and is then built by Application->CreateForm:
+//
+//   class TMainForm : public TForm {
+//    public:
+//     TButton* btn_chs = nullptr;
+//     TMainForm() {
+//       RegisterField(L"btn_chs", btn_chs);
+//       RegisterHandler(L"btn_chsClick", [this](TObject* s) { btn_chsClick(s); });
+//       RegisterHandler(L"FormCreate", [this](TObject* s) { FormCreate(s); });
+//     }
+//   };
+//   Application->CreateForm(MainForm, L"TMAINFORM");
+//
+// Building makes the window and all controls (hidden), binds the fields and the
+// events, raises OnCreate, and then, unless the application was terminated,
+// shows the window (centred on the screen for poScreenCenter).
+#pragma once
+
+#include <windows.h>
+
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string_view>
+#include <variant>
+
+#include "Controls.h"
+#include "FormDescription.h"
+#include "Style.h"
+
+enum class TPosition { poDesigned, poScreenCenter };
+enum class TFormBorderStyle { bsSizeable, bsSingle, bsDialog };
+
+using THandler = std::variant<TNotifyEvent, TDrawPanelEvent>;
+
+class TForm : public TControl {
+ public:
+  TForm();
+  ~TForm() override;
+
+  // Registers a field to be set to the component of that name after building;
+  // a component of another type is an error.
+  template <class T>
+  void RegisterField(const String& name, T*& field) {
+    fields_[name] = [&field](TComponent* c) {
+      T* typed = dynamic_cast<T*>(c);
+      if (!typed) return false;
+      field = typed;
+      return true;
+    };
+  }
+  void RegisterHandler(const String& name, TNotifyEvent handler);
+  void RegisterHandler(const String& name, TDrawPanelEvent handler);
+  // The registered handler of that name; throws Exception for an unknown name.
+  const THandler& Handler(const String& name) const;
+
+  // Builds this form from a parsed description (see the header comment).
+  // Throws Exception for an unknown class, property, field type or handler.
+  void Build(const TObjectDesc& desc);
+
+  TComponent* FindComponent(const String& name) const;
+  const String& ClassName() const { return className_; }
+
+  int ClientWidth() const;
+  int ClientHeight() const;
+  TPosition Position() const { return position_; }
+  void Show();
+  void Close();
+
+  TNotifyEvent OnCreate;
+
+  int CurrentDpiValue() const { return dpi_; }
+  void ApplyProperty(const TPropertyDesc& prop, TLoadContext& ctx) override;
+  bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+  void UpdateDpi() override;
+
+ protected:
+  CreateParams GetCreateParams() override;
+
+ private:
+  friend class TControl;
+  std::map<String, std::function<bool(TComponent*)>> fields_;
+  std::map<String, THandler> handlers_;
+  String className_ = L"TForm";
+  TPosition position_ = TPosition::poDesigned;
+  TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;
+  bool systemMenu_ = true, minimizeBox_ = true, maximizeBox_ = true;
+  int clientWidth_ = 0, clientHeight_ = 0;  // at 96 DPI
+  COLORREF color_ = clDefault;             // clBtnFace unless styled
+  int dpi_ = 96;
+  bool shownOnce_ = false;
+};
+
+class TApplication {
+ public:
+  // Common controls, per-monitor DPI awareness where the system has it, the
+  // hidden application window.
+  void Initialize();
+  // True (default): the main form has its own task-bar button; false: the
+  // main form is owned by the hidden application window.
+  bool MainFormOnTaskbar() const { return mainFormOnTaskbar_; }
+  void SetMainFormOnTaskbar(bool value) { mainFormOnTaskbar_ = value; }
+  // The executable's file name without extension.
+  const String& Title() const { return title_; }
+  void SetTitle(const String& title) { title_ = title; }
+
+  // Applies the VCLSTYLE resource whose name or declared Name matches
+  // name (letters a-z compared without case, blanks ignored). When none
+  // matches or it cannot be read: the message dialog
+  // "Style '<name>' not found" (or the parse error) and false; the default
+  // look stays.
+  bool SetStyle(const String& name);
+  // Applies a style text directly (tests, custom styles).
+  void ApplyStyle(const TStyle& style);
+  // Back to the system-colour look.
+  void ResetStyle();
+
+  // Builds form from the RCDATA resource of the executable; the first form
+  // built becomes the main form. The application owns the form.
+  void CreateForm(TForm* form, const String& resourceName);
+  template <class T>
+  T* CreateForm(T*& reference, const String& resourceName) {
+    reference = new T();
+    CreateForm(reference, resourceName);
+    return reference;
+  }
+  // Builds form from description text (UTF-8) instead of a resource.
+  void CreateFormFromText(TForm* form, std::string_view utf8Text);
+  TForm* MainForm() const { return mainForm_; }
+  // Frees every form (tests); the next built form becomes the main form.
+  void DestroyForms();
+
+  // Runs the message loop until the main form is closed or Terminate().
+  void Run();
+  // Handles the pending messages once and returns.
+  void ProcessMessages();
+  void Terminate();
+  bool Terminated() const { return terminated_; }
+
+  // The system message box, owned by the active window (or the application
+  // window); returns the button pressed.
+  int MessageBox(const String& text, const String& caption, UINT flags);
+
+  // The application-wide exception report: EAbort is silent; any other error
+  // shows its message in the message dialog. Never throws.
+  void HandleException(std::exception_ptr error) noexcept;
+
+  HWND Handle() const { return handle_; }
+  HINSTANCE Instance() const;
+
+ private:
+  friend class TForm;
+  void BuildOwned(TForm* form, const TObjectDesc& desc);
+  bool mainFormOnTaskbar_ = true;
+  bool terminated_ = false;
+  bool initialized_ = false;
+  String title_;
+  HWND handle_ = nullptr;
+  TForm* mainForm_ = nullptr;
+  std::vector<std::unique_ptr<TForm>> forms_;
+};
+
+extern TApplication* const Application;
+
+// The message dialog: modal, the text, one "OK" button, centred on the screen,
+// titled with Application->Title(), drawn in the style. Its window class is
+// "TMessageForm"; the button has the control id IDOK.
+void ShowMessage(const String& text);
+
+// Runs fn and hands any error to the exception report; for window procedures
+// and callbacks, which no C++ exception may cross.
+template <class F>
+void GuardedCall(F&& fn) noexcept {
+  try {
+    fn();
+  } catch (...) {
+    Application->HandleException(std::current_exception());
+  }
+}
