@@ -1,0 +1,309 @@
+#include "FileSystem.h"
+
+#include "FileSystemNative.h"
+
+namespace FileSystem {
+
+namespace {
+
+namespace fsn = FileSystemNative;
+
+constexpr const wchar_t* kPathNotFound = L"The specified path was not found";
+constexpr const wchar_t* kDirectoryNameInvalid = L"The specified directory name is invalid";
+constexpr const wchar_t* kSameDirectory = L"The source directory is the same as the destination directory";
+constexpr const wchar_t* kFileNotFound = L"The specified file was not found";
+constexpr const wchar_t* kFileExists = L"The specified file already exists";
+constexpr const wchar_t* kDriveNotFound = L"The drive cannot be found";
+constexpr const wchar_t* kPathTooLong = L"The specified path is too long";
+constexpr const wchar_t* kInvalidChars = L"Invalid characters in path";
+constexpr const wchar_t* kFormatNotSupported = L"The path format is not supported";
+
+// Folder paths must stay below MAX_PATH; file paths of a file copy below the
+// limit that leaves room for an 8.3 name.
+constexpr std::size_t kMaxFolderPath = 260;
+constexpr std::size_t kMaxFilePath = 248;
+
+bool IsInvalidPathChar(wchar_t c) {
+  return c < 32 || c == L'"' || c == L'<' || c == L'>' || c == L'|' || c == L'*' || c == L'?';
+}
+
+bool IsAsciiLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
+
+bool HasDrivePrefix(const String& path) { return path.size() >= 2 && path[1] == L':' && IsAsciiLetter(path[0]); }
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+wchar_t FoldAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
+
+enum class PathProblem { None, InvalidChars, Format, TooLong };
+
+PathProblem CheckPath(const String& path, std::size_t limit) {
+  if (path.empty()) return PathProblem::InvalidChars;
+  for (wchar_t c : path)
+    if (IsInvalidPathChar(c)) return PathProblem::InvalidChars;
+  for (std::size_t i = 0; i < path.size(); ++i)
+    if (path[i] == L':' && !(i == 1 && IsAsciiLetter(path[0]))) return PathProblem::Format;
+  if (path.size() >= limit) return PathProblem::TooLong;
+  return PathProblem::None;
+}
+
+void ValidatePath(const String& path, std::size_t limit) {
+  switch (CheckPath(path, limit)) {
+    case PathProblem::None:
+      return;
+    case PathProblem::InvalidChars:
+      throw EArgumentException(kInvalidChars);
+    case PathProblem::Format:
+      throw ENotSupportedException(kFormatNotSupported);
+    case PathProblem::TooLong:
+      throw EPathTooLongException(kPathTooLong);
+  }
+}
+
+// Creates path and its missing parents, one level at a time; failures are silent.
+void MakeDirectories(const fsn::NativePath& path) {
+  if (path.empty() || fsn::IsDirectory(path)) return;
+  const auto parent = path.parent_path();
+  if (!parent.empty() && parent != path) MakeDirectories(parent);
+  fsn::MakeDirectory(path);
+}
+
+// Depth-first removal below folder, then folder itself. Links are removed as
+// entries and never entered.
+void DeleteTreeBelow(const fsn::NativePath& folder) {
+  std::vector<fsn::Entry> entries;
+  fsn::ListEntries(folder, entries);
+  for (const auto& e : entries) {
+    const auto child = fsn::Join(folder, e.name);
+    switch (e.kind) {
+      case fsn::Kind::Link:
+        fsn::RemoveLinkEntry(child, e.linkToDirectory);
+        break;
+      case fsn::Kind::Directory:
+        fsn::ClearReadOnly(child);
+        DeleteTreeBelow(child);
+        break;
+      case fsn::Kind::File:
+        fsn::ClearReadOnly(child);
+        fsn::RemoveFileEntry(child);
+        break;
+      case fsn::Kind::Missing:
+        break;
+    }
+  }
+  fsn::ClearReadOnly(folder);
+  fsn::RemoveDirectoryEntry(folder);
+}
+
+void CopyTreeBelow(const fsn::NativePath& source, const fsn::NativePath& destination) {
+  std::vector<fsn::Entry> entries;
+  fsn::ListEntries(source, entries);
+  for (const auto& e : entries) {
+    const auto from = fsn::Join(source, e.name);
+    const auto to = fsn::Join(destination, e.name);
+    const bool isDirectory =
+        e.kind == fsn::Kind::Directory || (e.kind == fsn::Kind::Link && e.linkToDirectory);
+    if (isDirectory) {
+      if (!fsn::IsDirectory(to)) fsn::MakeDirectory(to);
+      CopyTreeBelow(from, to);
+    } else {
+      String message;
+      int code = 0;
+      fsn::CopyOneFile(from, to, false, message, code);  // a file that cannot be copied is skipped
+    }
+  }
+}
+
+// The folder part of a file path as written ("" when it has none).
+String FolderOf(const String& path) {
+  for (std::size_t i = path.size(); i-- > 0;) {
+    if (IsSeparator(path[i])) {
+      // Keep the root separator of "\name" and "C:\name".
+      if (i == 0 || (i == 2 && HasDrivePrefix(path))) return path.substr(0, i + 1);
+      return path.substr(0, i);
+    }
+    if (path[i] == L':') return path.substr(0, i + 1);
+  }
+  return String();
+}
+
+bool MatchFrom(const String& name, std::size_t n, const String& pattern, std::size_t p) {
+  // Iterative matching with one backtrack point for the last "*".
+  std::size_t starP = String::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == L'*') {
+      starP = p++;
+      starN = n;
+    } else if (p < pattern.size() &&
+               (pattern[p] == L'?' || FoldAscii(pattern[p]) == FoldAscii(name[n]))) {
+      ++p;
+      ++n;
+    } else if (starP != String::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == L'*') ++p;
+  return p == pattern.size();
+}
+
+// An absolute, normalised, upper-cased form of a folder path for comparison.
+String ComparableFolder(const String& path) {
+  String p = path;
+  for (auto& c : p)
+    if (c == L'/') c = L'\\';
+  String prefix;
+  String rest;
+  if (HasDrivePrefix(p)) {
+    prefix = p.substr(0, 2);
+    rest = p.substr(2);
+    if (rest.empty() || rest[0] != L'\\') {
+      // "C:name" is relative to the drive's current folder; take it from the root.
+      rest = L"\\" + rest;
+    }
+  } else if (p.size() >= 2 && p[0] == L'\\' && p[1] == L'\\') {
+    prefix = L"\\";
+    rest = p.substr(1);
+  } else if (!p.empty() && p[0] == L'\\') {
+    String cwd = fsn::CurrentDirectory();
+    for (auto& c : cwd)
+      if (c == L'/') c = L'\\';
+    prefix = HasDrivePrefix(cwd) ? cwd.substr(0, 2) : String();
+    rest = p;
+  } else {
+    String cwd = fsn::CurrentDirectory();
+    for (auto& c : cwd)
+      if (c == L'/') c = L'\\';
+    if (HasDrivePrefix(cwd)) {
+      prefix = cwd.substr(0, 2);
+      cwd = cwd.substr(2);
+    }
+    rest = cwd + L"\\" + p;
+  }
+  std::vector<String> parts;
+  std::size_t start = 0;
+  while (start <= rest.size()) {
+    std::size_t end = rest.find(L'\\', start);
+    if (end == String::npos) end = rest.size();
+    String part = rest.substr(start, end - start);
+    // Windows drops trailing dots and blanks of a path component.
+    while (!part.empty() && part != L"." && part != L".." && (part.back() == L'.' || part.back() == L' '))
+      part.pop_back();
+    if (part.empty() || part == L".") {
+    } else if (part == L"..") {
+      if (!parts.empty()) parts.pop_back();
+    } else {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  String out = AsciiUpperCase(prefix);
+  for (const auto& part : parts) out += L"\\" + AsciiUpperCase(part);
+  if (out.empty() || out == AsciiUpperCase(prefix)) out += L"\\";
+  return out;
+}
+
+}  // namespace
+
+bool DirectoryExists(const String& path) {
+  if (CheckPath(path, String::npos) != PathProblem::None) return false;
+  return fsn::IsDirectory(fsn::ToNative(path));
+}
+
+bool FileExists(const String& path) {
+  if (CheckPath(path, String::npos) != PathProblem::None) return false;
+  return fsn::IsFile(fsn::ToNative(path));
+}
+
+bool RemoveFile(const String& path) {
+  if (CheckPath(path, String::npos) != PathProblem::None) return false;
+  const auto native = fsn::ToNative(path);
+  const auto kind = fsn::EntryKind(native);
+  if (kind == fsn::Kind::File) return fsn::RemoveFileEntry(native);
+  if (kind == fsn::Kind::Link && !fsn::IsDirectory(native)) return fsn::RemoveLinkEntry(native, false);
+  return false;
+}
+
+void ForceDirectories(const String& path) {
+  ValidatePath(path, kMaxFolderPath);
+  if (HasDrivePrefix(path) && !fsn::DriveExists(path[0])) throw EDriveNotFoundException(kDriveNotFound);
+  MakeDirectories(fsn::ToNative(path));
+}
+
+void DeleteDirectoryTree(const String& path) {
+  ValidatePath(path, kMaxFolderPath);
+  const auto native = fsn::ToNative(path);
+  const auto kind = fsn::EntryKind(native);
+  if (kind == fsn::Kind::Missing) throw EDirectoryNotFoundException(kPathNotFound);
+  if (!fsn::IsDirectory(native)) {
+    if (fsn::IsFile(native)) throw EArgumentException(kDirectoryNameInvalid);
+    throw EDirectoryNotFoundException(kPathNotFound);  // a link to nothing
+  }
+  if (kind == fsn::Kind::Link) {
+    fsn::RemoveLinkEntry(native, true);
+    return;
+  }
+  DeleteTreeBelow(native);
+}
+
+std::vector<String> GetFiles(const String& folder, const String& pattern) {
+  ValidatePath(folder, kMaxFolderPath);
+  const auto native = fsn::ToNative(folder);
+  std::vector<fsn::Entry> entries;
+  if (!fsn::IsDirectory(native) || !fsn::ListEntries(native, entries))
+    throw EDirectoryNotFoundException(kPathNotFound);
+  std::vector<String> files;
+  for (const auto& e : entries) {
+    const bool plainFile = e.kind == fsn::Kind::File || (e.kind == fsn::Kind::Link && !e.linkToDirectory);
+    if (!plainFile) continue;
+    const String name = fsn::FromNative(e.name);
+    if (MatchesMask(name, pattern)) files.push_back(folder + L"\\" + name);
+  }
+  return files;
+}
+
+void CopyDirectoryTree(const String& source, const String& destination) {
+  ValidatePath(source, kMaxFolderPath);
+  ValidatePath(destination, kMaxFolderPath);
+  const auto from = fsn::ToNative(source);
+  if (!fsn::IsDirectory(from)) throw EDirectoryNotFoundException(kPathNotFound);
+  if (SameFolder(source, destination)) throw EArgumentException(kSameDirectory);
+  const auto to = fsn::ToNative(destination);
+  MakeDirectories(to);
+  CopyTreeBelow(from, to);
+}
+
+void CopyFileTo(const String& source, const String& destination, bool overwrite) {
+  ValidatePath(source, kMaxFilePath);
+  ValidatePath(destination, kMaxFilePath);
+  const auto from = fsn::ToNative(source);
+  const auto to = fsn::ToNative(destination);
+  if (!fsn::IsFile(from)) throw EFileNotFoundException(kFileNotFound);
+  const String folder = FolderOf(destination);
+  if (!folder.empty() && !fsn::IsDirectory(fsn::ToNative(folder))) throw EDirectoryNotFoundException(kPathNotFound);
+  if (!overwrite && fsn::EntryKind(to) != fsn::Kind::Missing) throw EArgumentException(kFileExists);
+  String message;
+  int code = 0;
+  if (!fsn::CopyOneFile(from, to, !overwrite, message, code)) throw EInOutError(message, code);
+}
+
+String ExtractFileName(const String& path) {
+  const auto pos = path.find_last_of(L"\\:");
+  return pos == String::npos ? path : path.substr(pos + 1);
+}
+
+String ExtractFileExt(const String& path) {
+  const auto pos = path.find_last_of(L".\\:");
+  if (pos == String::npos || path[pos] != L'.') return String();
+  return path.substr(pos);
+}
+
+String LowerCase(const String& s) { return AsciiLowerCase(s); }
+
+bool MatchesMask(const String& name, const String& pattern) { return MatchFrom(name, 0, pattern, 0); }
+
+bool SameFolder(const String& a, const String& b) { return ComparableFolder(a) == ComparableFolder(b); }
+
+}  // namespace FileSystem

@@ -1,0 +1,94 @@
+// The file-system facility of the localization engine: existence tests, file
+// and tree copies and deletions, and a one-folder wildcard listing, with the
+// Windows path rules and error texts the engine depends on. Paths are wide
+// strings in Windows form; on POSIX a backslash is taken as the separator and
+// names are handed to the system as UTF-8.
+//
+// The function names avoid the Win32 macro names (CopyFile, DeleteFile, ...),
+// so this header can be mixed freely with <windows.h>.
+#pragma once
+
+#include <vector>
+
+#include "Exceptions.h"
+#include "Strings.h"
+
+// "The specified path was not found"
+class EDirectoryNotFoundException : public Exception {
+ public:
+  using Exception::Exception;
+};
+// "The specified file was not found"
+class EFileNotFoundException : public Exception {
+ public:
+  using Exception::Exception;
+};
+// "The specified path is too long"
+class EPathTooLongException : public Exception {
+ public:
+  using Exception::Exception;
+};
+// "Invalid characters in path", "The specified directory name is invalid",
+// "The source directory is the same as the destination directory",
+// "The specified file already exists"
+class EArgumentException : public Exception {
+ public:
+  using Exception::Exception;
+};
+// "The path format is not supported"
+class ENotSupportedException : public Exception {
+ public:
+  using Exception::Exception;
+};
+// "The drive cannot be found"
+class EDriveNotFoundException : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+namespace FileSystem {
+
+// True only for an existing directory (a link to one counts). Never raises.
+bool DirectoryExists(const String& path);
+// True only for an existing non-directory entry. Never raises.
+bool FileExists(const String& path);
+// Deletes one file; a read-only file is refused like on Windows. Never raises.
+bool RemoveFile(const String& path);
+// Creates the folder and every missing parent; an existing folder is fine and a
+// failure to create is silent. Raises for an invalid or over-long path and for
+// a drive that does not exist.
+void ForceDirectories(const String& path);
+// Removes the folder with everything in it, depth-first, clearing read-only
+// attributes first. Links (symbolic links, junctions, other reparse points)
+// are removed themselves and never followed, also when path itself is one.
+// Entries that cannot be removed are skipped silently. Raises when the folder
+// does not exist or path names a file.
+void DeleteDirectoryTree(const String& path);
+// The plain files directly in folder whose names match pattern ("*" any run,
+// "?" one character, ASCII letters without case), each as folder + "\" +
+// name, in the order the system lists them. Raises when the folder is missing.
+std::vector<String> GetFiles(const String& folder, const String& pattern);
+// Merges the tree below source into destination (created with its parents),
+// overwriting files; a file that cannot be copied is skipped silently. Raises
+// when source is missing or both name the same folder.
+void CopyDirectoryTree(const String& source, const String& destination);
+// Copies one file, streamed. Raises for a missing source, a missing target
+// folder, an existing target when overwrite is false, and EInOutError with
+// the system's message text when the copy itself fails.
+void CopyFileTo(const String& source, const String& destination, bool overwrite);
+
+// The part of path after its last backslash or colon.
+String ExtractFileName(const String& path);
+// From the last "." after the last backslash or colon, dot included; "" if none.
+String ExtractFileExt(const String& path);
+// Lowers A-Z only.
+String LowerCase(const String& s);
+
+// True for a name matched by a pattern of "*" and "?", ASCII letters without case.
+bool MatchesMask(const String& name, const String& pattern);
+// True when both paths name one folder as Windows compares them: relative
+// paths taken from the current folder, "." and ".." resolved, trailing
+// separators ignored, letters compared without case.
+bool SameFolder(const String& a, const String& b);
+
+}  // namespace FileSystem

@@ -1,0 +1,62 @@
+// The platform layer below the file-system facility (FileSystem.h): the few
+// calls whose behaviour differs between Windows and POSIX, on native paths.
+// Nothing here raises; failures come back as results.
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+#include "Strings.h"
+
+namespace FileSystemNative {
+
+using NativePath = std::filesystem::path;
+
+// A wide path in Windows form as the system takes it. On POSIX backslashes
+// become "/" and the text is UTF-8; a path with a drive prefix ("C:") names
+// nothing there and maps to an empty path, which every call treats as missing.
+NativePath ToNative(const String& path);
+String FromNative(const NativePath& path);
+// parent / name, with the platform's separator.
+NativePath Join(const NativePath& parent, const NativePath& name);
+
+// What an entry is, looked at without following a link.
+enum class Kind { Missing, File, Directory, Link };
+
+struct Entry {
+  NativePath name;   // the entry's own name
+  Kind kind;         // not following links
+  bool linkToDirectory;  // for Kind::Link: the target is a directory
+};
+
+Kind EntryKind(const NativePath& path);
+// Following links.
+bool IsDirectory(const NativePath& path);
+bool IsFile(const NativePath& path);
+// The entries of one folder in the system's listing order (no "." or "..").
+// False when the folder cannot be listed.
+bool ListEntries(const NativePath& folder, std::vector<Entry>& out);
+
+// Clears the read-only attribute (POSIX: adds owner write permission). Must
+// not be called on a link, since POSIX would change the target.
+void ClearReadOnly(const NativePath& path);
+// Deletes one file; a read-only file is refused, as Windows does.
+bool RemoveFileEntry(const NativePath& path);
+// Removes an empty folder.
+bool RemoveDirectoryEntry(const NativePath& path);
+// Removes a link (to a file or a folder) itself, never its target.
+bool RemoveLinkEntry(const NativePath& path, bool linkToDirectory);
+// Creates one folder; its parent must exist.
+bool MakeDirectory(const NativePath& path);
+// The process's current folder in Windows form (POSIX: "/" kept as is).
+String CurrentDirectory();
+// True when the drive letter names a drive (never on POSIX).
+bool DriveExists(wchar_t letter);
+
+// Copies one file, streamed. failIfExists refuses an existing target; a
+// read-only target is refused. On failure fills the system's message text and
+// error code.
+bool CopyOneFile(const NativePath& source, const NativePath& target, bool failIfExists, String& message,
+                 int& code);
+
+}  // namespace FileSystemNative

@@ -1,0 +1,149 @@
+// Windows side of the file-system facility, straight on the Win32 file API.
+// Reparse points (symbolic links, junctions, mount points) are recognised by
+// their attribute and never entered when deleting.
+#include <windows.h>
+
+#include "FileSystemNative.h"
+
+namespace FileSystemNative {
+
+namespace {
+
+constexpr DWORD kInvalidAttributes = INVALID_FILE_ATTRIBUTES;
+
+DWORD Attributes(const NativePath& path) {
+  if (path.empty()) return kInvalidAttributes;
+  return ::GetFileAttributesW(path.c_str());
+}
+
+String SystemMessage(DWORD code) {
+  wchar_t* buffer = nullptr;
+  const DWORD n = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+      reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  String text;
+  if (n != 0 && buffer != nullptr) text.assign(buffer, n);
+  if (buffer != nullptr) ::LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
+  if (text.empty()) text = L"System error " + std::to_wstring(code);
+  return text;
+}
+
+}  // namespace
+
+NativePath ToNative(const String& path) { return NativePath(path); }
+
+String FromNative(const NativePath& path) { return path.native(); }
+
+NativePath Join(const NativePath& parent, const NativePath& name) {
+  std::wstring s = parent.native();
+  if (!s.empty() && s.back() != L'\\' && s.back() != L'/') s += L'\\';
+  s += name.native();
+  return NativePath(std::move(s));
+}
+
+Kind EntryKind(const NativePath& path) {
+  const DWORD a = Attributes(path);
+  if (a == kInvalidAttributes) return Kind::Missing;
+  if (a & FILE_ATTRIBUTE_REPARSE_POINT) return Kind::Link;
+  if (a & FILE_ATTRIBUTE_DIRECTORY) return Kind::Directory;
+  return Kind::File;
+}
+
+bool IsDirectory(const NativePath& path) {
+  const DWORD a = Attributes(path);
+  if (a == kInvalidAttributes) return false;
+  if (!(a & FILE_ATTRIBUTE_REPARSE_POINT)) return (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  // A link: ask about its target.
+  HANDLE h = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool ok = ::GetFileInformationByHandle(h, &info) != 0;
+  ::CloseHandle(h);
+  return ok && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool IsFile(const NativePath& path) {
+  const DWORD a = Attributes(path);
+  if (a == kInvalidAttributes) return false;
+  if (!(a & FILE_ATTRIBUTE_REPARSE_POINT)) return (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  HANDLE h = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool ok = ::GetFileInformationByHandle(h, &info) != 0;
+  ::CloseHandle(h);
+  return ok && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool ListEntries(const NativePath& folder, std::vector<Entry>& out) {
+  if (folder.empty()) return false;
+  std::wstring pattern = folder.native();
+  if (pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW data{};
+  HANDLE h = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                FIND_FIRST_EX_LARGE_FETCH);
+  if (h == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
+    Entry e{NativePath(name), Kind::File, false};
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      e.kind = Kind::Link;
+      e.linkToDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      e.kind = Kind::Directory;
+    }
+    out.push_back(std::move(e));
+  } while (::FindNextFileW(h, &data));
+  ::FindClose(h);
+  return true;
+}
+
+void ClearReadOnly(const NativePath& path) {
+  const DWORD a = Attributes(path);
+  if (a == kInvalidAttributes || (a & FILE_ATTRIBUTE_REPARSE_POINT)) return;
+  if (a & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_HIDDEN))
+    ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+bool RemoveFileEntry(const NativePath& path) { return !path.empty() && ::DeleteFileW(path.c_str()) != 0; }
+
+bool RemoveDirectoryEntry(const NativePath& path) { return !path.empty() && ::RemoveDirectoryW(path.c_str()) != 0; }
+
+bool RemoveLinkEntry(const NativePath& path, bool linkToDirectory) {
+  if (path.empty()) return false;
+  // RemoveDirectoryW and DeleteFileW act on a reparse point itself.
+  if (linkToDirectory || (Attributes(path) & FILE_ATTRIBUTE_DIRECTORY)) return ::RemoveDirectoryW(path.c_str()) != 0;
+  return ::DeleteFileW(path.c_str()) != 0;
+}
+
+bool MakeDirectory(const NativePath& path) { return !path.empty() && ::CreateDirectoryW(path.c_str(), nullptr) != 0; }
+
+String CurrentDirectory() {
+  const DWORD n = ::GetCurrentDirectoryW(0, nullptr);
+  if (n == 0) return String();
+  std::wstring buffer(n, L'\0');
+  const DWORD got = ::GetCurrentDirectoryW(n, buffer.data());
+  buffer.resize(got);
+  return buffer;
+}
+
+bool DriveExists(wchar_t letter) {
+  const wchar_t root[] = {letter, L':', L'\\', L'\0'};
+  const UINT type = ::GetDriveTypeW(root);
+  return type != DRIVE_NO_ROOT_DIR && type != DRIVE_UNKNOWN;
+}
+
+bool CopyOneFile(const NativePath& source, const NativePath& target, bool failIfExists, String& message,
+                 int& code) {
+  if (::CopyFileW(source.c_str(), target.c_str(), failIfExists ? TRUE : FALSE)) return true;
+  const DWORD err = ::GetLastError();
+  code = static_cast<int>(err);
+  message = SystemMessage(err);
+  return false;
+}
+
+}  // namespace FileSystemNative
