@@ -14,6 +14,10 @@
 
 // Access masks, with the Windows values.
 constexpr std::uint32_t kKeyQueryValue = 0x0001;
+constexpr std::uint32_t kKeySetValue = 0x0002;
+constexpr std::uint32_t kKeyCreateSubKey = 0x0004;
+constexpr std::uint32_t kKeyEnumerateSubKeys = 0x0008;
+constexpr std::uint32_t kStandardRightsRead = 0x20000;
 constexpr std::uint32_t kKeyRead = 0x20019;
 constexpr std::uint32_t kKeyAllAccess = 0xF003F;
 
@@ -65,11 +69,17 @@ class TRegistry {
   void WriteBinaryData(const String& name, const std::vector<std::uint8_t>& data);
 
   // Value names of the open key in enumeration order; the default value is "".
+  // The list is emptied first; it stays empty when no key is open.
   void GetValueNames(std::vector<String>& list);
+  // Names of the open key's direct subkeys, as spelt when they were created.
+  void GetKeyNames(std::vector<String>& list);
   bool DeleteValue(const String& name);
-  // Deletes a key with its whole subtree. A path with a leading backslash is
+  // Deletes a key with its whole subtree: the subkeys of each key from the last
+  // index down to the first, then the key. A path with a leading backslash is
   // taken from the hive; otherwise it is relative to the open key (or the hive
-  // when none is open). Never raises.
+  // when none is open). An empty path (after dropping the backslash) is
+  // refused with false: it names the hive or the open key itself, and would
+  // otherwise reach all of its subkeys. Never raises.
   bool DeleteKey(const String& key);
   bool KeyExists(const String& key);
 
