@@ -149,6 +149,9 @@ class TApplication {
   // The application-wide exception report: EAbort is silent; any other error
   // shows its message in the message dialog. Never throws.
   void HandleException(std::exception_ptr error) noexcept;
+  // When set, receives every error that reaches the report (EAbort included)
+  // instead of the default handling above.
+  std::function<void(std::exception_ptr)> OnException;
 
   HWND Handle() const { return handle_; }
   HINSTANCE Instance() const;
@@ -169,7 +172,8 @@ extern TApplication* const Application;
 
 // The message dialog: modal, the text, one "OK" button, centred on the screen,
 // titled with Application->Title(), drawn in the style. Its window class is
-// "TMessageForm"; the button has the control id IDOK.
+// "TMessageForm"; its first child is a "Static" whose window text is exactly
+// the message, and its button is a "Button" child with the control id IDOK.
 void ShowMessage(const String& text);
 
 // Runs fn and hands any error to the exception report; for window procedures
