@@ -1,0 +1,60 @@
+#include "AppSystem.h"
+
+#include <shellapi.h>
+
+#include <cstdlib>
+
+#include "CommonUnit.h"
+#include "LocalizationEngine.h"
+#include "probes.h"
+#include "Forms.h"
+
+namespace {
+
+class RealSystem final : public IAppSystem {
+ public:
+  bool IsAdministrator() override { return ::IsAdministrator(); }
+  bool IsUacEnabled() override { return ::IsUacEnabled(); }
+  bool IsWin64() override { return ::IsWin64(); }
+  String ReadIdeSetting(const String& key, const String& valueName) override {
+    return ::ReadIdeSetting(key, valueName);
+  }
+  String ReadIdeRootDir() override { return ::ReadIdeRootDir(); }
+  String GetFileVersionText(const String& fileName) override { return ::GetFileVersionText(fileName); }
+
+  bool IsProcessRunning(const String& exeName) override { return TCommonFunctions::IsProcessRunning(exeName); }
+  bool KillProcessByName(const String& exeName) override { return TCommonFunctions::KillProcessByName(exeName); }
+  String GetModulePath() override { return TCommonFunctions::GetModulePath(); }
+
+  int MessageBox(const String& text, const String& title, UINT flags) override {
+    return Application->MessageBox(text, title, flags);
+  }
+  void MessageDialog(const String& text) override { ::ShowMessage(text); }
+  void ReportException(std::exception_ptr error) override { Application->HandleException(error); }
+  void EndProcess(UINT exitCode) override { std::exit(static_cast<int>(exitCode)); }
+
+  void ShellExecute(HWND owner, const String& operation, const String& file, const wchar_t* parameters,
+                    const wchar_t* directory, int showCommand) override {
+    ::ShellExecuteW(owner, operation.c_str(), file.c_str(), parameters, directory, showCommand);
+  }
+
+  bool SwitchToChinese(IEngineHost& host) override { return ::SwitchToChinese(host); }
+  bool RestoreEnglish(IEngineHost& host) override { return ::RestoreEnglish(host); }
+};
+
+IAppSystem* installed = nullptr;
+
+}  // namespace
+
+IAppSystem& RealAppSystem() {
+  static RealSystem real;
+  return real;
+}
+
+IAppSystem& AppSystem() { return installed ? *installed : RealAppSystem(); }
+
+IAppSystem* SetAppSystem(IAppSystem* system) {
+  IAppSystem* previous = installed;
+  installed = system;
+  return previous;
+}

@@ -1,0 +1,59 @@
+// What the main window needs of the system outside it: the probes, process
+// control, the message windows, ending the process, the shell and the two
+// localization operations. The program uses the real implementation; tests
+// install a scripted one with SetAppSystem so that nothing really exits,
+// launches or changes the machine.
+#pragma once
+
+#include <exception>
+
+#include <windows.h>
+
+#include "Strings.h"
+
+class IEngineHost;
+
+class IAppSystem {
+ public:
+  virtual ~IAppSystem() = default;
+
+  // Probes.
+  virtual bool IsAdministrator() = 0;
+  virtual bool IsUacEnabled() = 0;
+  virtual bool IsWin64() = 0;
+  virtual String ReadIdeSetting(const String& key, const String& valueName) = 0;
+  virtual String ReadIdeRootDir() = 0;
+  virtual String GetFileVersionText(const String& fileName) = 0;
+
+  // Processes and the tool's own directory.
+  virtual bool IsProcessRunning(const String& exeName) = 0;
+  virtual bool KillProcessByName(const String& exeName) = 0;
+  virtual String GetModulePath() = 0;
+
+  // The system message box (returns the button pressed) and the toolkit's
+  // message dialog.
+  virtual int MessageBox(const String& text, const String& title, UINT flags) = 0;
+  virtual void MessageDialog(const String& text) = 0;
+  // The application-wide exception report.
+  virtual void ReportException(std::exception_ptr error) = 0;
+  // Ends the process with the given exit code. The real one does not return;
+  // a scripted one records the call and returns, and the caller then returns
+  // at once as if the process had ended.
+  virtual void EndProcess(UINT exitCode) = 0;
+
+  // The shell's open call (ShellExecuteW).
+  virtual void ShellExecute(HWND owner, const String& operation, const String& file, const wchar_t* parameters,
+                            const wchar_t* directory, int showCommand) = 0;
+
+  // The localization operations.
+  virtual bool SwitchToChinese(IEngineHost& host) = 0;
+  virtual bool RestoreEnglish(IEngineHost& host) = 0;
+};
+
+// The implementation in use: the real one unless a test installed another.
+IAppSystem& AppSystem();
+// Installs another implementation (nullptr restores the real one); returns the
+// previously installed one (nullptr when the real one was in use).
+IAppSystem* SetAppSystem(IAppSystem* system);
+// The real implementation.
+IAppSystem& RealAppSystem();

@@ -1,0 +1,16 @@
+// Program entry. The diagnostics log has already installed itself as the
+// assertion hook (CommonUnit's start-up code) when wWinMain runs.
+#include <windows.h>
+
+#include "Forms.h"
+#include "MainForm.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  Application->Initialize();
+  Application->SetMainFormOnTaskbar(true);
+  Application->SetStyle(L"Metropolis UI Green");
+  // Creating the window runs its start-up checks, which may end the process.
+  Application->CreateForm(MainForm, L"TMAINFORM");
+  Application->Run();
+  return 0;
+}

@@ -1,0 +1,180 @@
+#include "MainForm.h"
+
+#include <commctrl.h>
+
+#include "AppSystem.h"
+#include "InstallContext.h"
+#include "MessageTable.h"
+#include "Preflight.h"
+
+TProgressBar* ProgressBar = nullptr;
+TMainForm* MainForm = nullptr;
+
+const String QQContactLink = L"tencent://message/?uin=3307145226&Site=;Menu=yes";
+
+namespace {
+
+// Message-table numbers used here.
+constexpr int kTextIdle = 3;
+constexpr int kTextDone = 9;
+constexpr int kTextAlreadyChinese = 10;
+constexpr int kTextAlreadyEnglish = 11;
+constexpr int kTextWaiting = 12;
+
+// The contact icon's panel and its place relative to the panel's rectangle.
+constexpr int kContactPanel = 1;
+constexpr int kIconOffsetX = -5;
+constexpr int kIconOffsetY = -4;
+
+}  // namespace
+
+bool InstallMarkerExists() {
+  const String marker = IdeRootDir + L"bin\\EN_bak";
+  const DWORD attributes = GetFileAttributesW(marker.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+TMainForm::TMainForm() {
+  RegisterField(L"Memo1", Memo1);
+  RegisterField(L"btn_chs", btn_chs);
+  RegisterField(L"btn_en", btn_en);
+  RegisterField(L"StatusBar1", StatusBar1);
+  RegisterField(L"GroupBox1", GroupBox1);
+  RegisterField(L"GroupBox2", GroupBox2);
+  RegisterField(L"cbx_ide", cbx_ide);
+  RegisterField(L"cbx_dotnet", cbx_dotnet);
+  RegisterField(L"cbx_welcome", cbx_welcome);
+  RegisterField(L"cbx_Source", cbx_Source);
+  RegisterField(L"ImageList1", ImageList1);
+
+  RegisterHandler(L"btn_chsClick", TNotifyEvent([this](TObject* s) { btn_chsClick(s); }));
+  RegisterHandler(L"btn_enClick", TNotifyEvent([this](TObject* s) { btn_enClick(s); }));
+  RegisterHandler(L"FormCreate", TNotifyEvent([this](TObject* s) { FormCreate(s); }));
+  RegisterHandler(L"StatusBar1Click", TNotifyEvent([this](TObject* s) { StatusBar1Click(s); }));
+  RegisterHandler(L"StatusBar1DrawPanel",
+                  TDrawPanelEvent([this](TStatusBar* bar, TStatusPanel* panel, const RECT& rect) {
+                    StatusBar1DrawPanel(bar, panel, rect);
+                  }));
+}
+
+// ---------------------------------------------------------------- start-up
+
+void TMainForm::FormCreate(TObject* /*Sender*/) {
+  try {
+    if (!RunPreflightChecks()) return;  // the process has been ended
+
+    SetCaption(MainWindowCaption());
+    StatusBar1->SetPanelText(0, LoadMessageText(kTextIdle));
+
+    Memo1->Lines().Clear();
+    {
+      const TResourceStream stream(GetModuleHandleW(nullptr), L"VEZODOR", RT_RCDATA);
+      Memo1->Lines().LoadFromStream(stream);
+    }
+
+    cbx_welcome->SetChecked(true);
+    cbx_welcome->SetEnabled(true);
+    cbx_dotnet->SetChecked(false);
+    cbx_dotnet->SetEnabled(false);
+  } catch (...) {
+    // A failed step would leave the install context incomplete and the
+    // commands working on it; report the error and end instead of opening
+    // a half-prepared window.
+    AppSystem().ReportException(std::current_exception());
+    AppSystem().EndProcess(0);
+  }
+}
+
+// ---------------------------------------------------------------- commands
+
+void TMainForm::btn_chsClick(TObject* Sender) { RunCommand(Sender, btn_chs, true); }
+
+void TMainForm::btn_enClick(TObject* Sender) { RunCommand(Sender, btn_en, false); }
+
+void TMainForm::RunCommand(TObject* sender, TButton* button, bool toChinese) {
+  IAppSystem& sys = AppSystem();
+  const bool installed = InstallMarkerExists();
+  if (toChinese && installed) {
+    sys.MessageDialog(LoadMessageText(kTextAlreadyChinese));
+    return;
+  }
+  if (!toChinese && !installed) {
+    sys.MessageDialog(LoadMessageText(kTextAlreadyEnglish));
+    return;
+  }
+
+  // The operation is named by the caption of the button that was clicked.
+  const auto* clicked = dynamic_cast<TControl*>(sender);
+  const String operation = (clicked ? clicked : button)->Caption();
+
+  StatusBar1->SetPanelText(0, FormatMessageText(kTextWaiting, {operation}));
+  SetEnabled(false);
+  Application->ProcessMessages();
+  try {
+    const bool done = toChinese ? sys.SwitchToChinese(*this) : sys.RestoreEnglish(*this);
+    if (done) sys.MessageDialog(FormatMessageText(kTextDone, {operation}));
+  } catch (...) {
+    BackToIdle();
+    throw;  // on to the application-wide exception report
+  }
+  BackToIdle();
+}
+
+void TMainForm::BackToIdle() {
+  SetEnabled(true);
+  StatusBar1->SetPanelText(0, LoadMessageText(kTextIdle));
+}
+
+// ---------------------------------------------------------------- status bar
+
+int TMainForm::GetStatusBarOnClickPanel() {
+  if (StatusBar1->SimplePanel() || StatusBar1->PanelCount() == 0) return -1;
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  ScreenToClient(StatusBar1->Handle(), &cursor);
+  int right = 0;
+  for (int i = 0; i < StatusBar1->PanelCount(); ++i) {
+    right += StatusBar1->Scale(StatusBar1->Panel(i).Width);
+    if (cursor.x < right) return i;
+  }
+  return StatusBar1->PanelCount() - 1;
+}
+
+void TMainForm::StatusBar1Click(TObject* /*Sender*/) {
+  if (GetStatusBarOnClickPanel() == kContactPanel) QQContact();
+}
+
+void TMainForm::QQContact() { AppSystem().ShellExecute(Handle(), L"open", QQContactLink, nullptr, nullptr, SW_SHOW); }
+
+void TMainForm::StatusBar1DrawPanel(TStatusBar* StatusBar, TStatusPanel* Panel, const RECT& Rect) {
+  if (Panel->Index != kContactPanel) return;
+  ImageList1->Draw(StatusBar->Canvas(), Rect.left + kIconOffsetX, Rect.top + kIconOffsetY, 0, true);
+}
+
+// ---------------------------------------------------------------- progress bar
+
+void TMainForm::AttachProgressBar() {
+  if (!ProgressBar) ProgressBar = new TProgressBar(nullptr);
+  ProgressBar->SetMin(0);
+  ProgressBar->SetMax(100);
+  ProgressBar->SetStep(1);
+  ProgressBar->SetPosition(0);
+  ProgressBar->SetParent(StatusBar1);
+  RECT rect{};
+  SendMessageW(StatusBar1->Handle(), SB_GETRECT, 0, reinterpret_cast<LPARAM>(&rect));
+  ProgressBar->SetBounds(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+}
+
+bool TMainForm::HasProgressBar() const { return ProgressBar != nullptr; }
+
+void TMainForm::SetProgressPosition(int position) {
+  if (ProgressBar) ProgressBar->SetPosition(position);
+}
+
+void TMainForm::ReleaseProgressBar() {
+  TProgressBar* bar = ProgressBar;
+  ProgressBar = nullptr;
+  delete bar;
+}
+
+void TMainForm::ProcessMessages() { Application->ProcessMessages(); }

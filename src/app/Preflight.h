@@ -1,0 +1,31 @@
+// The start-up checks that run while the main window is being created: rights,
+// user account control advice, running IDE and compiler processes, the IDE's
+// registration and build. They fill the install context (InstallContext.h).
+#pragma once
+
+#include "Strings.h"
+
+// Names of the command-line compilers ended together with the IDE.
+extern const String CompilerExe32;  // "DCC32.exe"
+extern const String CompilerExe64;  // "DCC64.exe"
+
+// The fixed texts of the start-up message boxes.
+extern const String AdminRequiredText;   // not run as administrator
+extern const String UacAdviceText;       // user account control is on
+extern const String IdeRunningText;      // an IDE process runs
+extern const String HintTitle;           // "提示"
+extern const String WarningTitle;        // "警告"
+
+// True when a process "bds.exe" or "delphi32.exe" runs.
+bool IsIdeRunning();
+// Ends the compilers (the 64-bit one only on 64-bit Windows) and the IDE
+// processes, without waiting for them.
+void KillIdeProcesses();
+
+// Runs the checks in order, from the administrator test to the IDE build,
+// and sets Win64Flag, IdeRootDir and ToolDir. On a fatal finding it shows its
+// message, ends the process with exit code 0 and returns false.
+bool RunPreflightChecks();
+
+// The window caption: texts 0 and 2, " - ", text 1 and "（共享免费版）".
+String MainWindowCaption();
