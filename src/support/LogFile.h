@@ -1,0 +1,43 @@
+// Platform pieces of the diagnostics log: the local clock and its regional
+// formatting, the text encoding of the log, and appending bytes to a file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Strings.h"
+
+// A local calendar date and time of day.
+struct LocalDateTime {
+  std::uint16_t year;
+  std::uint16_t month;  // 1..12
+  std::uint16_t day;    // 1..31
+  std::uint16_t hour;
+  std::uint16_t minute;
+  std::uint16_t second;
+  std::uint16_t millisecond;
+};
+
+// The current local date and time.
+LocalDateTime CurrentLocalDateTime();
+
+// Windows: the user's short date format and long time format
+// (GetDateFormatW DATE_SHORTDATE / GetTimeFormatW, LOCALE_USER_DEFAULT).
+// Linux, which has no such user setting here: "yyyy/M/d" and "H:mm:ss", the
+// formats of the Simplified-Chinese regional settings the tool is made for.
+String FormatShortDate(const LocalDateTime& t);
+String FormatLongTime(const LocalDateTime& t);
+
+// The bytes the log holds for a text. Windows: the ANSI code page, with the
+// code page's default character for every character it lacks (no best-fit
+// look-alikes). Linux: UTF-8.
+std::string EncodeLogText(std::wstring_view text);
+
+// Opens path for writing at its end (creating it when absent) while letting
+// others only read it, writes bytes, flushes them to the disk and closes the
+// file. Each step is checked; a failed one raises EInOutError with the
+// system's error code and skips the rest.
+void AppendToLogFile(const String& path, const std::string& bytes);
+
+// The text of an input/output error of the given code.
+String InOutErrorMessage(int code);

@@ -1,0 +1,68 @@
+#include "LogFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+
+#include "Exceptions.h"
+
+namespace {
+
+[[noreturn]] void RaiseInOutError(int code) { throw EInOutError(InOutErrorMessage(code), code); }
+
+String TwoDigits(unsigned v) { return (v < 10 ? L"0" : L"") + std::to_wstring(v); }
+
+}  // namespace
+
+LocalDateTime CurrentLocalDateTime() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto millis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm local{};
+  ::localtime_r(&seconds, &local);
+  return LocalDateTime{static_cast<std::uint16_t>(local.tm_year + 1900), static_cast<std::uint16_t>(local.tm_mon + 1),
+                       static_cast<std::uint16_t>(local.tm_mday),        static_cast<std::uint16_t>(local.tm_hour),
+                       static_cast<std::uint16_t>(local.tm_min),         static_cast<std::uint16_t>(local.tm_sec),
+                       static_cast<std::uint16_t>(millis < 0 ? 0 : millis)};
+}
+
+String FormatShortDate(const LocalDateTime& t) {
+  return std::to_wstring(t.year) + L"/" + std::to_wstring(t.month) + L"/" + std::to_wstring(t.day);
+}
+
+String FormatLongTime(const LocalDateTime& t) {
+  return std::to_wstring(t.hour) + L":" + TwoDigits(t.minute) + L":" + TwoDigits(t.second);
+}
+
+std::string EncodeLogText(std::wstring_view text) { return WideToUtf8(text); }
+
+void AppendToLogFile(const String& path, const std::string& bytes) {
+  // Linux has no share modes; other programs may read and write meanwhile.
+  const int fd = ::open(WideToUtf8(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) RaiseInOutError(errno);
+  struct Closer {
+    int fd;
+    bool closed = false;
+    ~Closer() {
+      if (!closed) ::close(fd);
+    }
+  } closer{fd};
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      RaiseInOutError(errno);
+    }
+    if (n == 0) RaiseInOutError(101);  // nothing taken: the disk is full
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) RaiseInOutError(errno);
+  closer.closed = true;
+  if (::close(fd) != 0) RaiseInOutError(errno);
+}

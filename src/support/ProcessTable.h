@@ -1,0 +1,34 @@
+// The process table facility: a moment's picture of the running processes,
+// the own process id, and ending a process. Windows: the toolhelp snapshot and
+// TerminateProcess; Linux: /proc and SIGKILL.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "Strings.h"
+
+struct ProcessEntry {
+  std::uint32_t processId;
+  // The executable's name as the system lists it, normally without a directory.
+  // Windows: szExeFile up to its first null. Linux: the file-name part of the
+  // /proc/<pid>/exe link, or /proc/<pid>/comm when the link cannot be read.
+  String exeName;
+};
+
+namespace ProcessTable {
+
+// Calls visit for every process in a snapshot, first to last. Returns false
+// (and visits nothing) when no snapshot can be taken.
+bool Walk(const std::function<void(const ProcessEntry&)>& visit);
+
+// The id of the calling process.
+std::uint32_t CurrentProcessId();
+
+// Opens the process with the right to terminate it and, when that succeeds,
+// ends it (exit code 0 on Windows, SIGKILL on Linux) without waiting. True when
+// the process could be opened; whether the termination itself succeeded is not
+// reported.
+bool Terminate(std::uint32_t processId);
+
+}  // namespace ProcessTable

@@ -1,0 +1,73 @@
+#include "ProcessTable.h"
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <cwchar>
+
+#include "WinHandle.h"
+
+namespace {
+
+// The toolhelp entry as the 32-bit tool knows it; its size field must say 556.
+#ifndef _WIN64
+static_assert(sizeof(PROCESSENTRY32W) == 556, "PROCESSENTRY32W layout of 32-bit Windows");
+#endif
+
+using CreateSnapshotFn = HANDLE(WINAPI*)(DWORD, DWORD);
+using ProcessWalkFn = BOOL(WINAPI*)(HANDLE, LPPROCESSENTRY32W);
+
+struct Toolhelp {
+  CreateSnapshotFn createSnapshot = nullptr;
+  ProcessWalkFn first = nullptr;
+  ProcessWalkFn next = nullptr;
+  bool Bound() const { return createSnapshot && first && next; }
+};
+
+template <class Fn>
+Fn Bind(HMODULE module, const char* name) {
+  // GetProcAddress returns a generic function pointer; the cast goes through
+  // void* so the compiler accepts the change of signature.
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
+}
+
+// The three toolhelp functions, looked up at run time in the kernel module.
+// When they cannot be bound, no snapshot can be taken and a walk finds nothing.
+Toolhelp BindToolhelp() {
+  Toolhelp t;
+  HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+  if (!kernel) return t;
+  t.createSnapshot = Bind<CreateSnapshotFn>(kernel, "CreateToolhelp32Snapshot");
+  t.first = Bind<ProcessWalkFn>(kernel, "Process32FirstW");
+  t.next = Bind<ProcessWalkFn>(kernel, "Process32NextW");
+  return t;
+}
+
+}  // namespace
+
+namespace ProcessTable {
+
+bool Walk(const std::function<void(const ProcessEntry&)>& visit) {
+  static const Toolhelp toolhelp = BindToolhelp();
+  if (!toolhelp.Bound()) return false;
+  FileHandle snapshot(toolhelp.createSnapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return false;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = toolhelp.first(snapshot.Get(), &entry); more; more = toolhelp.next(snapshot.Get(), &entry)) {
+    const std::size_t length = ::wcsnlen(entry.szExeFile, sizeof(entry.szExeFile) / sizeof(entry.szExeFile[0]));
+    visit(ProcessEntry{entry.th32ProcessID, String(entry.szExeFile, length)});
+  }
+  return true;
+}
+
+std::uint32_t CurrentProcessId() { return ::GetCurrentProcessId(); }
+
+bool Terminate(std::uint32_t processId) {
+  NullableHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, processId));
+  if (!process) return false;
+  ::TerminateProcess(process.Get(), 0);
+  return true;
+}
+
+}  // namespace ProcessTable

@@ -1,0 +1,225 @@
+// Process control against real processes: copies of the sleeper helper started
+// under the names the tool looks for. Every name carries this test's process
+// id, so a run never touches processes of anybody else on the machine.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "ChildProcess.h"
+#include "CommonUnit.h"
+#include "ProcessTable.h"
+#include "TempDir.h"
+
+namespace {
+
+constexpr int kExitTimeoutMs = 10000;
+
+#ifdef _WIN32
+const String kSleeperFile = L"lumivar_sleeper.exe";
+#else
+const String kSleeperFile = L"lumivar_sleeper";
+#endif
+
+String Tag() { return L"-" + std::to_wstring(ProcessTable::CurrentProcessId()); }
+
+String SleeperPath() { return TCommonFunctions::GetModulePath() + kSleeperFile; }
+
+String OwnFileName() { return TCommonFunctions::GetModuleFile().substr(TCommonFunctions::GetModulePath().size()); }
+
+bool IsListed(std::uint32_t id) {
+  bool found = false;
+  ProcessTable::Walk([&](const ProcessEntry& e) { found = found || e.processId == id; });
+  return found;
+}
+
+// Copies of the sleeper, each in its own sub-folder (names that differ only in
+// case cannot share a folder on Windows), started and ended with the test.
+class Sleepers {
+ public:
+  ChildProcess& Start(const String& exeName, const String& argument = String()) {
+    const String folder = dir_.Sub(std::to_wstring(processes_.size()));
+    std::filesystem::create_directory(ToFsPath(folder));
+    const String path = folder + NativeSeparator() + exeName;
+    CopyExecutable(SleeperPath(), path);
+    processes_.push_back(std::make_unique<ChildProcess>(path, argument));
+    ChildProcess& p = *processes_.back();
+    // Wait (bounded) until the snapshot shows the new process.
+    for (int i = 0; i < 500 && !IsListed(p.Id()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return p;
+  }
+
+ private:
+  static std::filesystem::path ToFsPath(const String& s) {
+#ifdef _WIN32
+    return std::filesystem::path(s);
+#else
+    return std::filesystem::path(WideToUtf8(s));
+#endif
+  }
+  TempDir dir_;
+  std::vector<std::unique_ptr<ChildProcess>> processes_;  // ended before dir_ is removed
+};
+
+TEST(ProcessTable, ListsStartedProcessUnderItsFileName) {
+  Sleepers sleepers;
+  const String name = L"Lister" + Tag() + L".exe";
+  const ChildProcess& p = sleepers.Start(name);
+  String listed;
+  bool self = false;
+  ASSERT_TRUE(ProcessTable::Walk([&](const ProcessEntry& e) {
+    if (e.processId == p.Id()) listed = e.exeName;
+    if (e.processId == ProcessTable::CurrentProcessId()) self = true;
+  }));
+  EXPECT_EQ(listed, name);
+  EXPECT_TRUE(self);
+}
+
+TEST(CommonFunctions, IsProcessRunningMatchesListedNames) {
+  Sleepers sleepers;
+  const String tag = Tag();
+  sleepers.Start(L"BDS" + tag + L".EXE");
+  sleepers.Start(L"Bds" + tag + L"b.exe");
+  sleepers.Start(L"\u00C4rger" + tag + L".exe");  // "Ärger"
+  struct Case {
+    String query;
+    bool expected;
+  };
+  const Case cases[] = {
+      {L"bds" + tag + L".exe", true},          // listed upper-case
+      {L"bds" + tag + L"b.exe", true},         // listed mixed case
+      {L"BDS" + tag + L"B.EXE", true},
+      {L"bds" + tag, false},                   // extension left out
+      {L"bds" + tag + L"b", false},
+      {L"bds" + tag + L".exe ", false},        // trailing blank
+      {L" bds" + tag + L".exe", false},
+      {L"bds" + tag + L".*", false},           // no wildcards
+      {L"\u00E4rger" + tag + L".exe", false},  // differs in a non-ASCII letter's case
+      {L"\u00C4RGER" + tag + L".EXE", true},   // differs only in a-z
+      {L"absent" + tag + L".exe", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TCommonFunctions::IsProcessRunning(c.query), c.expected) << WideToUtf8(c.query);
+}
+
+TEST(CommonFunctions, IsProcessRunningCountsTheCallingProcess) {
+  const String own = OwnFileName();
+  EXPECT_TRUE(TCommonFunctions::IsProcessRunning(own)) << WideToUtf8(own);
+  EXPECT_TRUE(TCommonFunctions::IsProcessRunning(AsciiUpperCase(own)));
+}
+
+TEST(CommonFunctions, KillProcessByNameEndsEveryMatchAndNothingElse) {
+  Sleepers sleepers;
+  const String tag = Tag();
+  ChildProcess& first = sleepers.Start(L"DCC32" + tag + L".exe");
+  ChildProcess& second = sleepers.Start(L"DCC32" + tag + L".exe");
+  ChildProcess& otherCase = sleepers.Start(L"dcc32" + tag + L".EXE");
+  ChildProcess& bystander = sleepers.Start(L"DCC64" + tag + L".exe");
+
+  EXPECT_TRUE(TCommonFunctions::KillProcessByName(L"Dcc32" + tag + L".exe"));
+  for (ChildProcess* p : {&first, &second, &otherCase}) {
+    const auto status = p->WaitForExit(kExitTimeoutMs);
+    ASSERT_TRUE(status.has_value()) << "process " << p->Id() << " still runs";
+    EXPECT_TRUE(EndedByKill(*status)) << "signalled " << status->signalled << " code " << status->code;
+  }
+  EXPECT_FALSE(bystander.WaitForExit(0).has_value());
+  EXPECT_FALSE(TCommonFunctions::IsProcessRunning(L"DCC32" + tag + L".exe"));
+  EXPECT_TRUE(TCommonFunctions::IsProcessRunning(L"DCC64" + tag + L".exe"));
+}
+
+TEST(CommonFunctions, KillProcessByNameAnswersFalseWithoutMatch) {
+  Sleepers sleepers;
+  const String tag = Tag();
+  ChildProcess& p = sleepers.Start(L"delphi32" + tag + L".exe");
+  // Neither a name without its extension nor one with a trailing blank matches.
+  EXPECT_FALSE(TCommonFunctions::KillProcessByName(L"delphi32" + tag));
+  EXPECT_FALSE(TCommonFunctions::KillProcessByName(L"delphi32" + tag + L".exe "));
+  EXPECT_FALSE(TCommonFunctions::KillProcessByName(L"absent" + tag + L".exe"));
+  EXPECT_FALSE(p.WaitForExit(0).has_value());
+}
+
+// The sleeper in its probe mode calls KillProcessByName with its own name and
+// reports the answer through its exit code (10: false, 11: true); a probe that
+// ended itself would report nothing of the kind.
+TEST(CommonFunctions, KillProcessByNameNeverEndsTheCallingProcess) {
+  const String tag = Tag();
+  {
+    Sleepers sleepers;
+    ChildProcess& probe = sleepers.Start(L"bds" + tag + L".exe", L"--kill-own-name");
+    const auto status = probe.WaitForExit(kExitTimeoutMs);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_FALSE(status->signalled);
+    EXPECT_EQ(status->code, 10) << "alone under its name: answers false and lives on";
+  }
+  {
+    Sleepers sleepers;
+    ChildProcess& twin = sleepers.Start(L"bds" + tag + L".exe");
+    ChildProcess& probe = sleepers.Start(L"BDS" + tag + L".exe", L"--kill-own-name");
+    const auto status = probe.WaitForExit(kExitTimeoutMs);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_FALSE(status->signalled);
+    EXPECT_EQ(status->code, 11) << "ended its twin: answers true and lives on";
+    const auto twinStatus = twin.WaitForExit(kExitTimeoutMs);
+    ASSERT_TRUE(twinStatus.has_value());
+    EXPECT_TRUE(EndedByKill(*twinStatus));
+  }
+}
+
+TEST(CommonFunctions, NameMatchingRules) {
+  struct Case {
+    String listed;
+    String given;
+    bool running;
+    bool kill;
+  };
+#ifdef _WIN32
+  const bool slashIsDelimiter = false;
+#else
+  const bool slashIsDelimiter = true;
+#endif
+  const Case cases[] = {
+      {L"bds.exe", L"BDS.EXE", true, true},
+      {L"C:\\Program Files\\Embarcadero\\bds.exe", L"bds.exe", true, false},  // file-name part after "\"
+      {L"C:bds.exe", L"bds.exe", true, false},                                // ... or after ":"
+      {L"C:\\bin\\bds.exe", L"c:\\BIN\\BDS.exe", true, true},                 // whole listed name
+      {L"bds.exe", L"C:\\bds.exe", false, false},
+      {L"C:\\bds.exe\\", L"bds.exe", false, false},                           // nothing after the delimiter
+      {L"/usr/bin/bds.exe", L"bds.exe", slashIsDelimiter, false},
+      {L"", L"", true, true},
+      {L"\u00C9.exe", L"\u00E9.exe", false, false},                           // only a-z fold
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ProcessNameMatch::MatchesRunning(c.listed, c.given), c.running) << WideToUtf8(c.listed);
+    EXPECT_EQ(ProcessNameMatch::MatchesKill(c.listed, c.given), c.kill) << WideToUtf8(c.listed);
+  }
+}
+
+TEST(CommonFunctions, ModulePathIsTheExecutablesFolderWithItsDelimiter) {
+  const String file = TCommonFunctions::GetModuleFile();
+  const String path = TCommonFunctions::GetModulePath();
+#ifdef _WIN32
+  EXPECT_EQ(path.back(), L'\\');
+  EXPECT_EQ(file.find(L'/'), String::npos);
+#else
+  EXPECT_EQ(path.back(), L'/');
+#endif
+  ASSERT_LT(path.size(), file.size());
+  EXPECT_EQ(file.compare(0, path.size(), path), 0);
+  const String name = file.substr(path.size());
+  EXPECT_EQ(name.find_first_of(L"\\:/"), String::npos) << WideToUtf8(name);
+#ifdef _WIN32
+  EXPECT_EQ(AsciiLowerCase(name), L"common_test.exe");
+  EXPECT_NE(::GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES);
+#else
+  EXPECT_EQ(name, L"common_test");
+  EXPECT_TRUE(std::filesystem::is_regular_file(WideToUtf8(file)));
+#endif
+}
+
+}  // namespace
