@@ -139,6 +139,15 @@ bool DriveExists(wchar_t letter) {
 
 bool CopyOneFile(const NativePath& source, const NativePath& target, bool failIfExists, String& message,
                  int& code) {
+  // Windows refuses to overwrite a read-only file; Wine copies over it. Keep
+  // the Windows behaviour everywhere.
+  const DWORD targetAttributes = Attributes(target);
+  if (targetAttributes != kInvalidAttributes && (targetAttributes & FILE_ATTRIBUTE_READONLY) &&
+      !(targetAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    code = ERROR_ACCESS_DENIED;
+    message = SystemMessage(ERROR_ACCESS_DENIED);
+    return false;
+  }
   if (::CopyFileW(source.c_str(), target.c_str(), failIfExists ? TRUE : FALSE)) return true;
   const DWORD err = ::GetLastError();
   code = static_cast<int>(err);

@@ -1,0 +1,205 @@
+#include "EngineFixture.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "FileSystemNative.h"
+#include "InstallContext.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#include <winioctl.h>
+#else
+#include <sys/stat.h>
+#endif
+
+namespace fs = std::filesystem;
+using FileSystemNative::ToNative;
+
+void WriteTextFile(const String& path, const std::string& text) {
+  const auto p = ToNative(path);
+  std::error_code ec;
+  fs::create_directories(p.parent_path(), ec);
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+std::string ReadTextFile(const String& path) {
+  std::ifstream in(ToNative(path), std::ios::binary);
+  if (!in) return "<missing>";
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool PathExists(const String& path) {
+  return FileSystemNative::EntryKind(ToNative(path)) != FileSystemNative::Kind::Missing;
+}
+
+void MakeDirs(const String& path) {
+  std::error_code ec;
+  fs::create_directories(ToNative(path), ec);
+}
+
+void SetReadOnly(const String& path, bool readOnly) {
+#ifdef _WIN32
+  const DWORD a = ::GetFileAttributesW(path.c_str());
+  ::SetFileAttributesW(path.c_str(), readOnly ? (a | FILE_ATTRIBUTE_READONLY) : (a & ~FILE_ATTRIBUTE_READONLY));
+#else
+  struct stat st{};
+  const auto p = ToNative(path);
+  if (::stat(p.c_str(), &st) == 0)
+    ::chmod(p.c_str(), readOnly ? (st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (st.st_mode | S_IWUSR));
+#endif
+}
+
+bool IsReadOnly(const String& path) {
+#ifdef _WIN32
+  const DWORD a = ::GetFileAttributesW(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY);
+#else
+  struct stat st{};
+  return ::stat(ToNative(path).c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
+#endif
+}
+
+namespace {
+
+void Walk(const FileSystemNative::NativePath& dir, const String& prefix, std::vector<String>& out) {
+  std::vector<FileSystemNative::Entry> entries;
+  FileSystemNative::ListEntries(dir, entries);
+  for (const auto& e : entries) {
+    const String name = prefix + FileSystemNative::FromNative(e.name);
+    if (e.kind == FileSystemNative::Kind::Directory) {
+      out.push_back(name + L"\\");
+      Walk(FileSystemNative::Join(dir, e.name), name + L"\\", out);
+    } else if (e.kind == FileSystemNative::Kind::Link) {
+      out.push_back(name + L"@");
+    } else {
+      out.push_back(name);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<String> TreeListing(const String& root) {
+  std::vector<String> out;
+  Walk(ToNative(root), L"", out);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+#ifdef _WIN32
+namespace {
+
+struct MountPointBuffer {
+  DWORD ReparseTag;
+  WORD ReparseDataLength;
+  WORD Reserved;
+  WORD SubstituteNameOffset;
+  WORD SubstituteNameLength;
+  WORD PrintNameOffset;
+  WORD PrintNameLength;
+  WCHAR PathBuffer[1];
+};
+
+bool MakeJunction(const std::wstring& link, const std::wstring& target) {
+  if (!::CreateDirectoryW(link.c_str(), nullptr)) return false;
+  HANDLE h = ::CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  bool ok = false;
+  if (h != INVALID_HANDLE_VALUE) {
+    const std::wstring substitute = L"\\??\\" + target;
+    std::vector<char> buffer(sizeof(MountPointBuffer) + (substitute.size() + target.size() + 2) * sizeof(WCHAR), 0);
+    auto* r = reinterpret_cast<MountPointBuffer*>(buffer.data());
+    r->ReparseTag = IO_REPARSE_TAG_MOUNT_POINT;
+    r->SubstituteNameLength = static_cast<WORD>(substitute.size() * sizeof(WCHAR));
+    r->PrintNameOffset = static_cast<WORD>((substitute.size() + 1) * sizeof(WCHAR));
+    r->PrintNameLength = static_cast<WORD>(target.size() * sizeof(WCHAR));
+    std::copy(substitute.begin(), substitute.end(), r->PathBuffer);
+    std::copy(target.begin(), target.end(), r->PathBuffer + substitute.size() + 1);
+    r->ReparseDataLength = static_cast<WORD>(8 + (substitute.size() + target.size() + 2) * sizeof(WCHAR));
+    DWORD got = 0;
+    ok = ::DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, r, r->ReparseDataLength + 8, nullptr, 0, &got, nullptr) != 0;
+    ::CloseHandle(h);
+  }
+  if (!ok) ::RemoveDirectoryW(link.c_str());
+  return ok;
+}
+
+bool IsReparsePoint(const std::wstring& path) {
+  const DWORD a = ::GetFileAttributesW(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+}  // namespace
+#endif
+
+bool MakeFolderLink(const String& link, const String& target) {
+#ifdef _WIN32
+  if (MakeJunction(link, target) && IsReparsePoint(link)) return true;
+  // Wine 8 answers CreateSymbolicLinkW with success but makes nothing, so the
+  // result is checked by looking at the entry.
+  ::CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY);
+  return IsReparsePoint(link);
+#else
+  std::error_code ec;
+  fs::create_directory_symlink(ToNative(target), ToNative(link), ec);
+  return !ec;
+#endif
+}
+
+void RecordingHost::AttachProgressBar() {
+  bar_ = true;
+  events.push_back("attach");
+}
+
+void RecordingHost::SetProgressPosition(int position) {
+  events.push_back(bar_ ? "pos " + std::to_string(position) : "pos-without-bar " + std::to_string(position));
+}
+
+void RecordingHost::ReleaseProgressBar() {
+  bar_ = false;
+  events.push_back("release");
+}
+
+void RecordingHost::ProcessMessages() { events.push_back("process"); }
+
+std::vector<std::string> RecordingHost::Positions() const {
+  std::vector<std::string> out;
+  for (const auto& e : events)
+    if (e.rfind("pos", 0) == 0) out.push_back(e);
+  return out;
+}
+
+EngineLayout::EngineLayout() {
+  tool = temp.Path() + L"\\tool\\";
+  ide = temp.Path() + L"\\ide\\";
+  MakeDirs(tool);
+  MakeDirs(ide);
+  ToolDir = tool;
+  IdeRootDir = ide;
+}
+
+void EngineLayout::MakeIde() {
+  WriteTextFile(ide + L"bin\\bds.exe", "bds");
+  WriteTextFile(ide + L"bin\\other.dll", "dll");
+  WriteTextFile(ide + L"ObjRepos\\en\\Repository.xml", "repo-en");
+  WriteTextFile(ide + L"ObjRepos\\en\\Delphi\\Form.pas", "form-en");
+  WriteTextFile(ide + L"Welcomepage\\css\\bdshome.css", "bdshome-en");
+  WriteTextFile(ide + L"Welcomepage\\css\\yapp.css", "yapp-en");
+  WriteTextFile(ide + L"Welcomepage\\css\\site.css", "site-en");
+}
+
+void EngineLayout::MakePack(const std::vector<String>& binFiles) {
+  for (const auto& name : binFiles) WriteTextFile(tool + L"bin\\" + name, "pack:" + WideToUtf8(name));
+  WriteTextFile(tool + L"Welcomepage\\chs\\index.html", "index-chs");
+  WriteTextFile(tool + L"Welcomepage\\chs\\img\\logo.png", "logo-chs");
+  WriteTextFile(tool + L"Welcomepage\\xml\\chs\\news.xml", "news-chs");
+  WriteTextFile(tool + L"Welcomepage\\xsl\\chs\\news.xsl", "xsl-chs");
+  WriteTextFile(tool + L"Welcomepage\\css\\bdshome.css", "bdshome-chs");
+  WriteTextFile(tool + L"Welcomepage\\css\\yapp.css", "yapp-chs");
+  WriteTextFile(tool + L"Welcomepage\\css\\extra.css", "extra-chs");
+}

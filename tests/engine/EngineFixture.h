@@ -1,0 +1,68 @@
+// Helpers for the engine tests: files and folders in Windows-form paths, links,
+// a recording engine host and a small IDE + language pack layout.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "EngineHost.h"
+#include "Strings.h"
+#include "TempDir.h"
+
+// Writes (replacing) a file with the given text; parents are created.
+void WriteTextFile(const String& path, const std::string& text);
+// The file's bytes; "<missing>" when it cannot be read.
+std::string ReadTextFile(const String& path);
+bool PathExists(const String& path);  // any entry, links not followed
+void MakeDirs(const String& path);
+void SetReadOnly(const String& path, bool readOnly);
+bool IsReadOnly(const String& path);
+// The relative paths of every file below root ("sub\\name"), sorted; links are
+// not entered. Folders appear with a trailing backslash.
+std::vector<String> TreeListing(const String& root);
+// Makes link point at the folder target: a symbolic link on POSIX; on Windows
+// a junction, falling back to a directory symbolic link. False when the
+// platform cannot make one (Wine 8 makes neither).
+bool MakeFolderLink(const String& link, const String& target);
+
+// Records what the engine tells its host, in order: "attach", "pos N",
+// "process", "release". The bar's existence is tracked like the window's.
+class RecordingHost : public IEngineHost {
+ public:
+  void AttachProgressBar() override;
+  bool HasProgressBar() const override { return bar_; }
+  void SetProgressPosition(int position) override;
+  void ReleaseProgressBar() override;
+  void ProcessMessages() override;
+
+  std::vector<std::string> events;
+  std::vector<std::string> Positions() const;  // the "pos N" events only
+
+ private:
+  bool bar_ = false;
+};
+
+// An IDE installation and a language pack side by side in a temp folder.
+// ToolDir and IdeRootDir are pointed at them (with a trailing backslash).
+struct EngineLayout {
+  TempDir temp;
+  String tool;  // ToolDir
+  String ide;   // IdeRootDir
+
+  EngineLayout();
+  // The English IDE: bin\bds.exe and bin\other.dll, ObjRepos\en with a
+  // nested file, Welcomepage\css with bdshome.css, yapp.css and site.css.
+  void MakeIde();
+  // The pack: bin with the given file names,
+  // the three welcome page folders and Welcomepage\css with new style sheets.
+  // An empty list makes no bin folder.
+  void MakePack(const std::vector<String>& binFiles);
+};
+
+// Registry helpers over the current user's hive (the real one under Wine).
+void ClearIdeRegistry();
+void SetLocaleValue(const String& name, const String& data);
+String LocaleValue(const String& name);  // "<missing>" when absent
+std::vector<String> LocaleValueNames();
+bool KeyExists(const String& path);
+bool ValueExists(const String& key, const String& name);
