@@ -1,0 +1,619 @@
+// The main window built from the real TMAINFORM resource, in this process,
+// with the system around it scripted: start-up checks, the window as the user
+// sees it, the two commands, the status bar and its progress bar.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ChildProcess.h"
+#include "CommonUnit.h"
+#include "GuiFixture.h"
+#include "InstallContext.h"
+#include "MainForm.h"
+#include "ScriptedSystem.h"
+#include "TempDir.h"
+
+using namespace gui;
+
+namespace {
+
+SystemCall Box(const String& text, const String& title, UINT flags) { return {L"box", text, title, flags}; }
+SystemCall Dialog(const String& text) { return {L"dialog", text}; }
+SystemCall End() { return {L"end", L"0"}; }
+SystemCall Kill(const String& name) { return {L"kill", name}; }
+SystemCall Running(const String& name) { return {L"running", name}; }
+SystemCall Setting() { return {L"setting", L"Software\\Embarcadero\\BDS\\15.0\\", L"ProductVersion"}; }
+SystemCall Version(const String& path) { return {L"version", path}; }
+SystemCall Report(const String& text) { return {L"report", text}; }
+
+std::ostream& operator<<(std::ostream& os, const SystemCall& c) {
+  return os << WideToUtf8(c.what) << "(" << WideToUtf8(c.text) << "|" << WideToUtf8(c.title) << "|0x" << std::hex
+            << c.flags << std::dec << ")";
+}
+
+const String kRoot = L"C:\\Studio\\15.0\\";
+const String kBds = kRoot + L"bin\\bds.exe";
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitApplication();
+    ToolDir.clear();
+    IdeRootDir.clear();
+    Win64Flag = false;
+    sys.rootDir = kRoot;
+    sys.versions[kBds] = kIdeVersion;
+    previous = SetAppSystem(&sys);
+  }
+  void TearDown() override {
+    Application->OnException = nullptr;
+    Application->DestroyForms();
+    form = nullptr;
+    delete ProgressBar;
+    ProgressBar = nullptr;
+    SetAppSystem(previous);
+  }
+
+  // Builds the window as the program does; its creation runs the start-up checks.
+  TMainForm* Open() {
+    Application->CreateForm(form, L"TMAINFORM");
+    Pump(100);
+    return form;
+  }
+
+  ScriptedSystem sys;
+  IAppSystem* previous = nullptr;
+  TMainForm* form = nullptr;
+};
+
+// ---------------------------------------------------------------- start-up checks
+
+struct StartCase {
+  const char* name;
+  void (*script)(ScriptedSystem&);
+  std::vector<SystemCall> expected;  // every call, in order
+  bool windowReady;                  // caption and idle text set, context filled
+};
+
+// The calls of a start-up that passes every check, after the process question.
+std::vector<SystemCall> Then(std::vector<SystemCall> head, std::vector<SystemCall> tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+const std::vector<SystemCall> kRegistrationOk = {Setting(), Version(kBds)};
+const std::vector<SystemCall> kNoIde = {Running(L"bds.exe"), Running(L"delphi32.exe")};
+
+const StartCase kStartCases[] = {
+    {"NotAdministratorSeesOnlyT1",
+     [](ScriptedSystem& s) {
+       s.admin = false;
+       s.uac = true;
+       s.running = {L"bds.exe"};
+     },
+     {Box(kAdminText, L"提示", 0x10), End()},
+     false},
+    {"UacOnAdvisesThenOpens", [](ScriptedSystem& s) { s.uac = true; },
+     Then(Then({Box(kUacText, L"提示", 0x40)}, kNoIde), kRegistrationOk), true},
+    {"QuietStartOpens", [](ScriptedSystem&) {}, Then(kNoIde, kRegistrationOk), true},
+    {"IdeRunningCancelStops",
+     [](ScriptedSystem& s) {
+       s.running = {L"bds.exe"};
+       s.answers = {IDCANCEL};
+     },
+     {Running(L"bds.exe"), Box(kIdeRunningText, L"警告", 0x233), End()},
+     false},
+    {"Delphi32AloneAsksTooAndCancelStops",
+     [](ScriptedSystem& s) {
+       s.running = {L"delphi32.exe"};
+       s.answers = {IDCANCEL};
+     },
+     Then(kNoIde, {Box(kIdeRunningText, L"警告", 0x233), End()}),
+     false},
+    {"IdeRunningNoLeavesProcesses",
+     [](ScriptedSystem& s) {
+       s.running = {L"bds.exe", L"DCC32.exe"};
+       s.answers = {IDNO};
+     },
+     Then({Running(L"bds.exe"), Box(kIdeRunningText, L"警告", 0x233)}, kRegistrationOk), true},
+    {"IdeRunningYesEndsCompilersAndIdeOn64Bit",
+     [](ScriptedSystem& s) {
+       s.win64 = true;
+       s.running = {L"bds.exe"};
+       s.answers = {IDYES};
+     },
+     Then({Running(L"bds.exe"), Box(kIdeRunningText, L"警告", 0x233), Kill(L"DCC32.exe"), Kill(L"DCC64.exe"),
+           Kill(L"bds.exe"), Kill(L"delphi32.exe")},
+          kRegistrationOk),
+     true},
+    {"IdeRunningYesLeaves64BitCompilerOn32Bit",
+     [](ScriptedSystem& s) {
+       s.running = {L"bds.exe"};
+       s.answers = {IDYES};
+     },
+     Then({Running(L"bds.exe"), Box(kIdeRunningText, L"警告", 0x233), Kill(L"DCC32.exe"), Kill(L"bds.exe"),
+           Kill(L"delphi32.exe")},
+          kRegistrationOk),
+     true},
+    {"MissingProductVersion", [](ScriptedSystem& s) { s.productVersion.clear(); },
+     Then(kNoIde, {Setting(), Dialog(kNotInstalledText), End()}), false},
+    {"MissingRootDir", [](ScriptedSystem& s) { s.rootDir.clear(); },
+     Then(kNoIde, {Setting(), Dialog(kNotInstalledText), End()}), false},
+    {"RootDirWithoutBackslashFindsNoVersion", [](ScriptedSystem& s) { s.rootDir = L"C:\\Studio\\15.0"; },
+     Then(kNoIde, {Setting(), Version(L"C:\\Studio\\15.0bin\\bds.exe"), Dialog(WrongVersionText(L"")), End()}),
+     false},
+    {"OtherIdeBuild", [](ScriptedSystem& s) { s.versions[kBds] = L"21.0.17707.5021"; },
+     Then(kNoIde, {Setting(), Version(kBds), Dialog(WrongVersionText(L"21.0.17707.5021")), End()}), false},
+    {"VersionIsComparedUntrimmed", [](ScriptedSystem& s) { s.versions[kBds] = L"21.0.17707.5020 "; },
+     Then(kNoIde, {Setting(), Version(kBds), Dialog(WrongVersionText(L"21.0.17707.5020 ")), End()}), false},
+    {"FailingStepIsReportedAndEnds",
+     [](ScriptedSystem& s) { s.rootDirThrows = [] { throw ERegistryException(L"Invalid data type for 'RootDir'"); }; },
+     Then(kNoIde, {Setting(), Report(L"Invalid data type for 'RootDir'"), End()}), false},
+};
+
+class StartupTest : public MainWindowTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartupTest, ChecksInOrder) {
+  const StartCase& c = GetParam();
+  c.script(sys);
+  Open();
+  EXPECT_EQ(sys.calls, c.expected);
+  EXPECT_EQ(sys.Ended(), !c.windowReady);
+  if (c.windowReady) {
+    EXPECT_EQ(WindowText(form->Handle()), kCaption);
+    EXPECT_EQ(form->StatusBar1->Panel(0).Text, kIdleText);
+    EXPECT_EQ(IdeRootDir, kRoot);
+    EXPECT_EQ(ToolDir, sys.modulePath);
+    EXPECT_EQ(Win64Flag, sys.win64);
+  } else {
+    // Nothing after the stopping step: no caption and no idle text.
+    EXPECT_NE(WindowText(form->Handle()), kCaption);
+    EXPECT_NE(form->StatusBar1->Panel(0).Text, kIdleText);
+    EXPECT_TRUE(ToolDir.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartupTest, ::testing::ValuesIn(kStartCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// IDE and compiler processes that really run, answered Yes, No and Cancel.
+struct ProcessCase {
+  const char* name;
+  int answer;
+  bool processesEnd;
+  bool windowReady;
+};
+
+class RunningIdeTest : public MainWindowTest, public ::testing::WithParamInterface<ProcessCase> {};
+
+TEST_P(RunningIdeTest, RealProcesses) {
+  const ProcessCase& c = GetParam();
+  TempDir dir;
+  std::vector<std::unique_ptr<ChildProcess>> children;
+  for (const wchar_t* name : {L"bds.exe", L"DCC32.exe", L"delphi32.exe"}) {
+    CopyExecutable(Utf8ToWide(LUMIVAR_SLEEPER), dir.Sub(name));
+    children.push_back(std::make_unique<ChildProcess>(dir.Sub(name)));
+  }
+  for (int i = 0; i < 100 && !TCommonFunctions::IsProcessRunning(L"delphi32.exe"); ++i) Sleep(50);
+  ASSERT_TRUE(TCommonFunctions::IsProcessRunning(L"bds.exe"));
+
+  sys.realProcesses = true;
+  sys.answers = {c.answer};
+  Open();
+  ASSERT_EQ(sys.Calls(L"box").size(), 1u);
+  EXPECT_EQ(sys.Calls(L"box")[0], Box(kIdeRunningText, L"警告", 0x233));
+  EXPECT_EQ(sys.Ended(), !c.windowReady);
+  for (auto& child : children) {
+    const auto status = child->WaitForExit(c.processesEnd ? 10000 : 300);
+    EXPECT_EQ(status.has_value(), c.processesEnd);
+    if (status) EXPECT_TRUE(EndedByKill(*status));
+  }
+  // The test process itself is never ended, whatever the answer.
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, RunningIdeTest,
+                         ::testing::Values(ProcessCase{"Yes", IDYES, true, true}, ProcessCase{"No", IDNO, false, true},
+                                           ProcessCase{"Cancel", IDCANCEL, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- the window as shown
+
+std::vector<String> SourceLinesOfInformationText() {
+  std::ifstream in(std::filesystem::path(Utf8ToWide(LUMIVAR_RESOURCES_DIR "/VezOdor.txt")), std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  const String text = Utf8ToWide(bytes.str());
+  std::vector<String> lines;
+  size_t start = 0;
+  for (size_t pos; (pos = text.find(L"\r\n", start)) != String::npos; start = pos + 2)
+    lines.push_back(text.substr(start, pos - start));
+  return lines;
+}
+
+TEST_F(MainWindowTest, WindowAsShown) {
+  Open();
+  ASSERT_FALSE(sys.Ended());
+  HWND w = form->Handle();
+  EXPECT_TRUE(IsWindowVisible(w));
+  EXPECT_EQ(WindowText(w), kCaption);
+
+  RECT client{};
+  GetClientRect(w, &client);
+  EXPECT_EQ(client.right, 352);
+  EXPECT_EQ(client.bottom, 305);
+  // Centred on the screen.
+  RECT frame{};
+  GetWindowRect(w, &frame);
+  EXPECT_NEAR((frame.left + frame.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
+  EXPECT_NEAR((frame.top + frame.bottom) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
+  // Close button only.
+  const LONG style = GetWindowLongW(w, GWL_STYLE);
+  EXPECT_TRUE(style & WS_SYSMENU);
+  EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
+
+  struct Expected {
+    TControl* control;
+    TControl* parent;
+    RECT rect;  // left, top, right, bottom in the parent's client area
+    const wchar_t* text;
+    bool enabled;
+    int checked;  // -1: not a check box
+  };
+  const Expected controls[] = {
+      {form->btn_chs, form, {248, 160, 339, 217}, L"切换中文版", true, -1},
+      {form->btn_en, form, {248, 223, 339, 280}, L"还原英文版", true, -1},
+      {form->StatusBar1, form, {0, 286, 352, 305}, nullptr, true, -1},
+      {form->GroupBox1, form, {249, 8, 339, 154}, L"选项", true, -1},
+      {form->cbx_ide, form->GroupBox1, {7, 23, 76, 40}, L" IDE", true, 1},
+      {form->cbx_dotnet, form->GroupBox1, {7, 54, 76, 71}, L" .net", false, 0},
+      {form->cbx_welcome, form->GroupBox1, {7, 85, 87, 102}, L" Welcome", true, 1},
+      {form->cbx_Source, form->GroupBox1, {7, 116, 76, 133}, L" Source", false, 0},
+      {form->GroupBox2, form, {3, 8, 241, 281}, L"信息", true, -1},
+      {form->Memo1, form->GroupBox2, {6, 15, 231, 265}, nullptr, true, -1},
+  };
+  for (const auto& e : controls) {
+    ASSERT_NE(e.control, nullptr);
+    SCOPED_TRACE(WideToUtf8(e.control->Name()));
+    HWND h = e.control->Handle();
+    EXPECT_EQ(GetParent(h), e.parent->Handle());
+    const RECT r = RectIn(h, e.parent->Handle());
+    EXPECT_EQ(r.left, e.rect.left);
+    EXPECT_EQ(r.top, e.rect.top);
+    EXPECT_EQ(r.right, e.rect.right);
+    EXPECT_EQ(r.bottom, e.rect.bottom);
+    if (e.text) EXPECT_EQ(WindowText(h), e.text);
+    EXPECT_EQ(IsWindowEnabled(h) != FALSE, e.enabled);
+    EXPECT_TRUE(IsWindowVisible(h));
+    if (e.checked >= 0) EXPECT_EQ(SendMessageW(h, BM_GETCHECK, 0, 0), e.checked);
+  }
+
+  // The information text: 14 lines, as in its source, in the model and the window.
+  const std::vector<String> lines = SourceLinesOfInformationText();
+  ASSERT_EQ(lines.size(), 14u);
+  EXPECT_EQ(form->Memo1->Lines().Strings(), lines);
+  String joined;
+  for (size_t i = 0; i < lines.size(); ++i) joined += (i ? L"\r\n" : L"") + lines[i];
+  String shown = WindowText(form->Memo1->Handle());
+  while (shown.size() >= 2 && shown.compare(shown.size() - 2, 2, L"\r\n") == 0) shown.resize(shown.size() - 2);
+  EXPECT_EQ(shown, joined);
+  EXPECT_TRUE(GetWindowLongW(form->Memo1->Handle(), GWL_STYLE) & ES_READONLY);
+
+  // The status bar: idle text in panel 0, panel 1 from 310 to the bar's end.
+  EXPECT_EQ(form->StatusBar1->Panel(0).Text, kIdleText);
+  RECT p1{};
+  SendMessageW(form->StatusBar1->Handle(), SB_GETRECT, 1, reinterpret_cast<LPARAM>(&p1));
+  EXPECT_EQ(p1.left, 310);
+  EXPECT_EQ(p1.right, 352);
+  ASSERT_NE(form->ImageList1, nullptr);
+  EXPECT_EQ(form->ImageList1->Count(), 1);
+}
+
+// A picture of the window as it stands idle, for people to look at.
+TEST_F(MainWindowTest, IdleScreenshotSaved) {
+  Open();
+  HWND w = form->Handle();
+  SetForegroundWindow(w);
+  RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  Pump(300);
+  RECT r{};
+  GetWindowRect(w, &r);
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = width;
+  bi.bmiHeader.biHeight = height;  // bottom-up, as BMP files store it
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+  GdiFlush();
+  const DWORD stride = ((static_cast<DWORD>(width) * 3 + 3) & ~3u);
+  const DWORD imageSize = stride * static_cast<DWORD>(height);
+  BITMAPFILEHEADER fh{};
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = sizeof(fh) + sizeof(bi.bmiHeader);
+  fh.bfSize = fh.bfOffBits + imageSize;
+  bi.bmiHeader.biSizeImage = imageSize;
+  const std::filesystem::path file = std::filesystem::path(Utf8ToWide(LUMIVAR_ARTIFACTS_DIR)) / L"idle.bmp";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&fh), sizeof(fh));
+    out.write(reinterpret_cast<const char*>(&bi.bmiHeader), sizeof(bi.bmiHeader));
+    out.write(static_cast<const char*>(bits), imageSize);
+    ASSERT_TRUE(out.good());
+  }
+  // The capture holds the window, not an empty screen: more than one colour.
+  const auto* px = static_cast<const unsigned char*>(bits);
+  bool varied = false;
+  for (DWORD i = 3; i < imageSize && !varied; i += 3) varied = std::memcmp(px, px + i, 3) != 0;
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  EXPECT_TRUE(varied);
+  EXPECT_EQ(std::filesystem::file_size(file), fh.bfSize);
+}
+
+// ---------------------------------------------------------------- commands
+
+enum class Marker { None, Directory, File };
+enum class Engine { Succeeds, ReturnsFalse, Raises, NotCalled };
+
+struct CommandCase {
+  const char* name;
+  bool chinese;  // btn_chs, else btn_en
+  Marker marker;
+  Engine engine;
+  const wchar_t* refusal;  // the refusal message, or nullptr when the command runs
+};
+
+const CommandCase kCommandCases[] = {
+    {"SwitchRefusedWhenInstalled", true, Marker::Directory, Engine::NotCalled, L"当前使用的是汉化版，请还原英文版再切换！"},
+    {"RestoreRefusedWhenEnglish", false, Marker::None, Engine::NotCalled, L"当前使用的是英文版！"},
+    {"RestoreRefusedWhenMarkerIsAFile", false, Marker::File, Engine::NotCalled, L"当前使用的是英文版！"},
+    {"SwitchAllowedWhenMarkerIsAFile", true, Marker::File, Engine::Succeeds, nullptr},
+    {"SwitchRuns", true, Marker::None, Engine::Succeeds, nullptr},
+    {"RestoreRuns", false, Marker::Directory, Engine::Succeeds, nullptr},
+    {"SwitchReturningFalseShowsNoCompletion", true, Marker::None, Engine::ReturnsFalse, nullptr},
+    {"SwitchRaisingIsReported", true, Marker::None, Engine::Raises, nullptr},
+    {"RestoreRaisingIsReported", false, Marker::Directory, Engine::Raises, nullptr},
+};
+
+// Records that a message posted before the click was handled, which tells that
+// the command let pending messages through before the operation started.
+LRESULT CALLBACK FlagWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_APP) *reinterpret_cast<bool*>(GetWindowLongPtrW(w, GWLP_USERDATA)) = true;
+  return DefWindowProcW(w, msg, wp, lp);
+}
+
+class CommandTest : public MainWindowTest, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(CommandTest, Click) {
+  const CommandCase& c = GetParam();
+  TempDir ide;
+  sys.rootDir = ide.WithSeparator();
+  sys.versions[sys.rootDir + L"bin\\bds.exe"] = kIdeVersion;
+  std::filesystem::create_directories(std::filesystem::path(ide.Sub(L"bin")));
+  const std::filesystem::path marker(ide.Sub(L"bin\\EN_bak"));
+  if (c.marker == Marker::Directory) std::filesystem::create_directory(marker);
+  if (c.marker == Marker::File) std::ofstream(marker) << "x";
+  Open();
+  ASSERT_FALSE(sys.Ended());
+
+  const String operation = c.chinese ? L"切换中文版" : L"还原英文版";
+  HWND window = form->Handle();
+  std::vector<String> reported;
+  Application->OnException = [&](std::exception_ptr e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const Exception& x) {
+      reported.push_back(x.Message());
+    } catch (...) {
+      reported.push_back(L"?");
+    }
+  };
+
+  // A message window whose posted message the command must let through.
+  bool pendingHandled = false;
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = FlagWindowProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"LumivarTestFlag";
+  RegisterClassW(&wc);
+  HWND flag = CreateWindowW(L"LumivarTestFlag", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+  SetWindowLongPtrW(flag, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&pendingHandled));
+
+  struct Seen {
+    String status;
+    bool enabled;
+    bool pending;
+  };
+  std::vector<Seen> inEngine, atDialog;
+  auto engine = [&](IEngineHost&) -> bool {
+    inEngine.push_back({form->StatusBar1->Panel(0).Text, IsWindowEnabled(window) != FALSE, pendingHandled});
+    if (c.engine == Engine::Raises) throw Exception(L"The specified path was not found");
+    return c.engine == Engine::Succeeds;
+  };
+  sys.switchToChinese = engine;
+  sys.restoreEnglish = engine;
+  sys.onDialog = [&](const String&) {
+    atDialog.push_back({form->StatusBar1->Panel(0).Text, IsWindowEnabled(window) != FALSE, pendingHandled});
+  };
+  sys.calls.clear();
+
+  PostMessageW(flag, WM_APP, 0, 0);
+  TButton* button = c.chinese ? form->btn_chs : form->btn_en;
+  SendMessageW(button->Handle(), BM_CLICK, 0, 0);
+  Pump(50);
+  DestroyWindow(flag);
+
+  std::vector<SystemCall> expected;
+  const String waiting = L"正在" + operation + L",请稍候......";
+  if (c.refusal) {
+    expected = {Dialog(c.refusal)};
+    EXPECT_TRUE(inEngine.empty());
+    ASSERT_EQ(atDialog.size(), 1u);
+    EXPECT_EQ(atDialog[0].status, kIdleText);
+    EXPECT_TRUE(atDialog[0].enabled);
+  } else {
+    expected = {{c.chinese ? L"chs" : L"en"}};
+    ASSERT_EQ(inEngine.size(), 1u);
+    EXPECT_EQ(inEngine[0].status, waiting);
+    EXPECT_FALSE(inEngine[0].enabled);
+    EXPECT_TRUE(inEngine[0].pending);
+    if (c.engine == Engine::Succeeds) {
+      expected.push_back(Dialog(operation + L"已完成，谢谢合作！"));
+      ASSERT_EQ(atDialog.size(), 1u);
+      EXPECT_EQ(atDialog[0].status, waiting);
+      EXPECT_FALSE(atDialog[0].enabled);
+    }
+  }
+  EXPECT_EQ(sys.calls, expected);
+  EXPECT_EQ(reported, c.engine == Engine::Raises ? std::vector<String>{L"The specified path was not found"}
+                                                  : std::vector<String>{});
+  // Idle again on every way out.
+  EXPECT_TRUE(IsWindowEnabled(window));
+  EXPECT_EQ(form->StatusBar1->Panel(0).Text, kIdleText);
+  // The commands leave the installation to the operation: the marker is as it was.
+  EXPECT_EQ(std::filesystem::is_directory(marker), c.marker == Marker::Directory);
+  EXPECT_EQ(std::filesystem::is_regular_file(marker), c.marker == Marker::File);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandTest, ::testing::ValuesIn(kCommandCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- status bar
+
+// Puts the mouse cursor at a point of the status bar's client area.
+void CursorAt(HWND bar, int x, int y) {
+  POINT p{x, y};
+  ClientToScreen(bar, &p);
+  SetCursorPos(p.x, p.y);
+}
+
+TEST_F(MainWindowTest, StatusBarClickFindsPanelFromCursor) {
+  Open();
+  HWND bar = form->StatusBar1->Handle();
+  struct Case {
+    int x, y;
+    int panel;
+  };
+  // Only x counts: a cursor above the bar still selects by x.
+  const Case cases[] = {{309, 5, 0}, {310, 5, 1}, {340, 5, 1}, {351, 10, 1}, {0, 5, 0}, {-3, 5, 0}, {320, -40, 1}, {100, -40, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "x=" << c.x << " y=" << c.y);
+    sys.calls.clear();
+    CursorAt(bar, c.x, c.y);
+    EXPECT_EQ(form->GetStatusBarOnClickPanel(), c.panel);
+    form->StatusBar1Click(form->StatusBar1);
+    if (c.panel == 1) {
+      ASSERT_EQ(sys.calls.size(), 1u);
+      EXPECT_EQ(sys.calls[0].what, L"shell");
+      EXPECT_EQ(sys.calls[0].text, L"tencent://message/?uin=3307145226&Site=;Menu=yes");
+      EXPECT_EQ(sys.calls[0].title, L"open||");  // no parameters, no directory
+      EXPECT_EQ(sys.calls[0].flags, static_cast<UINT>(SW_SHOW));
+      EXPECT_EQ(sys.lastShellOwner, form->Handle());
+    } else {
+      EXPECT_TRUE(sys.calls.empty());
+    }
+  }
+
+  // In single-text mode there is no panel to hit.
+  form->StatusBar1->SetSimplePanel(true);
+  sys.calls.clear();
+  CursorAt(bar, 340, 5);
+  EXPECT_EQ(form->GetStatusBarOnClickPanel(), -1);
+  form->StatusBar1Click(form->StatusBar1);
+  EXPECT_TRUE(sys.calls.empty());
+  form->StatusBar1->SetSimplePanel(false);
+
+  // A real click on the icon panel reaches the handler through the bar's event.
+  CursorAt(bar, 330, 9);
+  SendMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(330, 9));
+  SendMessageW(bar, WM_LBUTTONUP, 0, MAKELPARAM(330, 9));
+  Pump(50);
+  EXPECT_EQ(sys.Calls(L"shell").size(), 1u);
+}
+
+TEST_F(MainWindowTest, ContactIconDrawnLeftAndAboveItsPanel) {
+  Open();
+  HWND w = form->Handle();
+  HWND bar = form->StatusBar1->Handle();
+  SetForegroundWindow(w);
+  RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  Pump(200);
+  RECT panel{};
+  SendMessageW(bar, SB_GETRECT, 1, reinterpret_cast<LPARAM>(&panel));
+  HDC dc = GetDC(bar);
+  const COLORREF background = GetPixel(dc, 348, 10);
+  // The figure covers columns 4..18 and rows 3..18 of the image, drawn at
+  // (left - 5, top - 4): left - 1 .. left + 13 in the bar.
+  int inFigure = 0, rightOfFigure = 0;
+  for (int y = 0; y < 19; ++y) {
+    for (int x = panel.left - 1; x <= panel.left + 13; ++x) inFigure += GetPixel(dc, x, y) != background;
+    for (int x = panel.left + 15; x <= panel.left + 30; ++x) rightOfFigure += GetPixel(dc, x, y) != background;
+  }
+  ReleaseDC(bar, dc);
+  EXPECT_GT(inFigure, 30);
+  EXPECT_EQ(rightOfFigure, 0);
+}
+
+TEST_F(MainWindowTest, ProgressBarOverPanelZero) {
+  Open();
+  HWND bar = form->StatusBar1->Handle();
+  RECT panel0{};
+  SendMessageW(bar, SB_GETRECT, 0, reinterpret_cast<LPARAM>(&panel0));
+  EXPECT_EQ(panel0.left, 0);
+  EXPECT_LE(panel0.right, 310);
+
+  IEngineHost& host = *form;
+  EXPECT_FALSE(host.HasProgressBar());
+  host.AttachProgressBar();
+  ASSERT_TRUE(host.HasProgressBar());
+  TProgressBar* first = ProgressBar;
+  HWND h = first->Handle();
+  auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(GetParent(h), bar);
+    EXPECT_TRUE(IsWindowVisible(h));
+    const RECT r = RectIn(h, bar);
+    EXPECT_EQ(r.left, panel0.left);
+    EXPECT_EQ(r.top, panel0.top);
+    EXPECT_EQ(r.right, panel0.right);
+    EXPECT_EQ(r.bottom, panel0.bottom);
+    EXPECT_EQ(SendMessageW(h, PBM_GETRANGE, TRUE, 0), 0);
+    EXPECT_EQ(SendMessageW(h, PBM_GETRANGE, FALSE, 0), 100);
+    EXPECT_EQ(SendMessageW(h, PBM_GETPOS, 0, 0), 0);
+    EXPECT_EQ(first->Step(), 1);
+  };
+  check("new bar");
+
+  // A bar left behind is reused and reset.
+  host.SetProgressPosition(40);
+  EXPECT_EQ(SendMessageW(h, PBM_GETPOS, 0, 0), 40);
+  host.AttachProgressBar();
+  EXPECT_EQ(ProgressBar, first);
+  check("reused bar");
+
+  host.ReleaseProgressBar();
+  EXPECT_FALSE(host.HasProgressBar());
+  EXPECT_EQ(ProgressBar, nullptr);
+  EXPECT_FALSE(IsWindow(h));
+
+  // The next operation gets a fresh bar at 0.
+  host.AttachProgressBar();
+  ASSERT_NE(ProgressBar, nullptr);
+  EXPECT_EQ(SendMessageW(ProgressBar->Handle(), PBM_GETPOS, 0, 0), 0);
+  host.ReleaseProgressBar();
+}
+
+}  // namespace

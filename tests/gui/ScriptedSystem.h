@@ -1,0 +1,130 @@
+// A scripted stand-in for the system outside the main window: probe results
+// and message-box answers come from the test, and every call that shows
+// something, ends the process, opens the shell or changes the machine is
+// written to an ordered log instead of happening. Process queries and kills
+// can be forwarded to the real process table for tests with real processes.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "AppSystem.h"
+
+struct SystemCall {
+  String what;  // "box", "dialog", "report", "end", "kill", "running", "shell", "chs", "en", "version"
+  String text;  // message text, process name, file name ...
+  String title;
+  UINT flags = 0;
+
+  bool operator==(const SystemCall&) const = default;
+};
+
+class ScriptedSystem : public IAppSystem {
+ public:
+  // Probe results.
+  bool admin = true;
+  bool uac = false;
+  bool win64 = false;
+  String productVersion = L"21.0";
+  String rootDir = L"C:\\Studio\\";
+  // File versions by exact path; any other path has none ("").
+  std::map<String, String> versions;
+  String modulePath = L"C:\\Tool\\";
+  // Names (compared exactly) the fake process table reports as running.
+  std::set<String> running;
+  // When set, process queries and kills go to the real process table.
+  bool realProcesses = false;
+  // Answers of the message boxes in turn; IDOK once they run out.
+  std::deque<int> answers;
+  // Raised by ReadIdeRootDir when set.
+  std::function<void()> rootDirThrows;
+  // The two operations; both return true when unset.
+  std::function<bool(IEngineHost&)> switchToChinese;
+  std::function<bool(IEngineHost&)> restoreEnglish;
+  // Called inside MessageDialog, to observe the window while it is up.
+  std::function<void(const String&)> onDialog;
+
+  std::vector<SystemCall> calls;
+
+  // The calls of one kind, in order.
+  std::vector<SystemCall> Calls(const String& what) const {
+    std::vector<SystemCall> out;
+    for (const auto& c : calls)
+      if (c.what == what) out.push_back(c);
+    return out;
+  }
+  bool Ended() const { return !Calls(L"end").empty(); }
+
+  bool IsAdministrator() override { return admin; }
+  bool IsUacEnabled() override { return uac; }
+  bool IsWin64() override { return win64; }
+  String ReadIdeSetting(const String& key, const String& valueName) override {
+    calls.push_back({L"setting", key, valueName});
+    return productVersion;
+  }
+  String ReadIdeRootDir() override {
+    if (rootDirThrows) rootDirThrows();
+    return rootDir;
+  }
+  String GetFileVersionText(const String& fileName) override {
+    calls.push_back({L"version", fileName});
+    auto it = versions.find(fileName);
+    return it == versions.end() ? String() : it->second;
+  }
+  bool IsProcessRunning(const String& exeName) override {
+    calls.push_back({L"running", exeName});
+    return realProcesses ? RealAppSystem().IsProcessRunning(exeName) : running.count(exeName) > 0;
+  }
+  bool KillProcessByName(const String& exeName) override {
+    calls.push_back({L"kill", exeName});
+    return realProcesses ? RealAppSystem().KillProcessByName(exeName) : running.erase(exeName) > 0;
+  }
+  String GetModulePath() override { return modulePath; }
+  int MessageBox(const String& text, const String& title, UINT flags) override {
+    calls.push_back({L"box", text, title, flags});
+    if (answers.empty()) return IDOK;
+    const int a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  void MessageDialog(const String& text) override {
+    calls.push_back({L"dialog", text});
+    if (onDialog) onDialog(text);
+  }
+  void ReportException(const std::exception& error) override {
+    const auto* e = dynamic_cast<const Exception*>(&error);
+    calls.push_back({L"report", e ? e->Message() : Utf8ToWide(error.what())});
+  }
+  void EndProcess(UINT exitCode) override { calls.push_back({L"end", std::to_wstring(exitCode)}); }
+  void ShellExecute(HWND owner, const String& operation, const String& file, const wchar_t* parameters,
+                    const wchar_t* directory, int showCommand) override {
+    lastShellOwner = owner;
+    calls.push_back({L"shell", file, operation + L"|" + (parameters ? L"params" : L"") + L"|" + (directory ? L"dir" : L""),
+                     static_cast<UINT>(showCommand)});
+  }
+  bool SwitchToChinese(IEngineHost& host) override {
+    calls.push_back({L"chs"});
+    return switchToChinese ? switchToChinese(host) : true;
+  }
+  bool RestoreEnglish(IEngineHost& host) override {
+    calls.push_back({L"en"});
+    return restoreEnglish ? restoreEnglish(host) : true;
+  }
+
+  HWND lastShellOwner = nullptr;
+};
+
+// Installs a scripted system for the lifetime of the object.
+class ScopedSystem {
+ public:
+  explicit ScopedSystem(IAppSystem& s) : previous_(SetAppSystem(&s)) {}
+  ~ScopedSystem() { SetAppSystem(previous_); }
+  ScopedSystem(const ScopedSystem&) = delete;
+  ScopedSystem& operator=(const ScopedSystem&) = delete;
+
+ private:
+  IAppSystem* previous_;
+};
