@@ -2,8 +2,6 @@
 
 #include <shellapi.h>
 
-#include <cstdlib>
-
 #include "CommonUnit.h"
 #include "LocalizationEngine.h"
 #include "probes.h"
@@ -26,14 +24,16 @@ class RealSystem final : public IAppSystem {
   bool KillProcessByName(const String& exeName) override { return TCommonFunctions::KillProcessByName(exeName); }
   String GetModulePath() override { return TCommonFunctions::GetModulePath(); }
 
-  int MessageBox(const String& text, const String& title, UINT flags) override {
+  int ShowMessageBox(const String& text, const String& title, UINT flags) override {
     return Application->MessageBox(text, title, flags);
   }
   void MessageDialog(const String& text) override { ::ShowMessage(text); }
   void ReportException(std::exception_ptr error) override { Application->HandleException(error); }
-  void EndProcess(UINT exitCode) override { std::exit(static_cast<int>(exitCode)); }
+  // Ends at once: the window being created and the application object are
+  // left to the system instead of being torn down from inside their creation.
+  void EndProcess(UINT exitCode) override { ::ExitProcess(exitCode); }
 
-  void ShellExecute(HWND owner, const String& operation, const String& file, const wchar_t* parameters,
+  void OpenWithShell(HWND owner, const String& operation, const String& file, const wchar_t* parameters,
                     const wchar_t* directory, int showCommand) override {
     ::ShellExecuteW(owner, operation.c_str(), file.c_str(), parameters, directory, showCommand);
   }

@@ -32,7 +32,7 @@ class IAppSystem {
 
   // The system message box (returns the button pressed) and the toolkit's
   // message dialog.
-  virtual int MessageBox(const String& text, const String& title, UINT flags) = 0;
+  virtual int ShowMessageBox(const String& text, const String& title, UINT flags) = 0;
   virtual void MessageDialog(const String& text) = 0;
   // The application-wide exception report.
   virtual void ReportException(std::exception_ptr error) = 0;
@@ -42,7 +42,7 @@ class IAppSystem {
   virtual void EndProcess(UINT exitCode) = 0;
 
   // The shell's open call (ShellExecuteW).
-  virtual void ShellExecute(HWND owner, const String& operation, const String& file, const wchar_t* parameters,
+  virtual void OpenWithShell(HWND owner, const String& operation, const String& file, const wchar_t* parameters,
                             const wchar_t* directory, int showCommand) = 0;
 
   // The localization operations.

@@ -144,7 +144,7 @@ void TMainForm::StatusBar1Click(TObject* /*Sender*/) {
   if (GetStatusBarOnClickPanel() == kContactPanel) QQContact();
 }
 
-void TMainForm::QQContact() { AppSystem().ShellExecute(Handle(), L"open", QQContactLink, nullptr, nullptr, SW_SHOW); }
+void TMainForm::QQContact() { AppSystem().OpenWithShell(Handle(), L"open", QQContactLink, nullptr, nullptr, SW_SHOW); }
 
 void TMainForm::StatusBar1DrawPanel(TStatusBar* StatusBar, TStatusPanel* Panel, const RECT& Rect) {
   if (Panel->Index != kContactPanel) return;

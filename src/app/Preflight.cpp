@@ -60,16 +60,16 @@ bool RunPreflightChecks() {
   IAppSystem& sys = AppSystem();
 
   if (!sys.IsAdministrator()) {
-    sys.MessageBox(AdminRequiredText, HintTitle, MB_ICONERROR);
+    sys.ShowMessageBox(AdminRequiredText, HintTitle, MB_ICONERROR);
     return Stop();
   }
 
-  if (sys.IsUacEnabled()) sys.MessageBox(UacAdviceText, HintTitle, MB_ICONINFORMATION);
+  if (sys.IsUacEnabled()) sys.ShowMessageBox(UacAdviceText, HintTitle, MB_ICONINFORMATION);
 
   Win64Flag = sys.IsWin64();
 
   if (IsIdeRunning()) {
-    const int answer = sys.MessageBox(IdeRunningText, WarningTitle, MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON3);
+    const int answer = sys.ShowMessageBox(IdeRunningText, WarningTitle, MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON3);
     if (answer == IDYES) {
       KillIdeProcesses();
     } else if (answer != IDNO) {

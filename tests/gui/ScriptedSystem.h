@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AppSystem.h"
+#include "Exceptions.h"
 
 struct SystemCall {
   String what;  // "box", "dialog", "report", "end", "kill", "running", "shell", "chs", "en", "version"
@@ -83,7 +84,7 @@ class ScriptedSystem : public IAppSystem {
     return realProcesses ? RealAppSystem().KillProcessByName(exeName) : running.erase(exeName) > 0;
   }
   String GetModulePath() override { return modulePath; }
-  int MessageBox(const String& text, const String& title, UINT flags) override {
+  int ShowMessageBox(const String& text, const String& title, UINT flags) override {
     calls.push_back({L"box", text, title, flags});
     if (answers.empty()) return IDOK;
     const int a = answers.front();
@@ -94,12 +95,19 @@ class ScriptedSystem : public IAppSystem {
     calls.push_back({L"dialog", text});
     if (onDialog) onDialog(text);
   }
-  void ReportException(const std::exception& error) override {
-    const auto* e = dynamic_cast<const Exception*>(&error);
-    calls.push_back({L"report", e ? e->Message() : Utf8ToWide(error.what())});
+  void ReportException(std::exception_ptr error) override {
+    try {
+      std::rethrow_exception(error);
+    } catch (const Exception& e) {
+      calls.push_back({L"report", e.Message()});
+    } catch (const std::exception& e) {
+      calls.push_back({L"report", Utf8ToWide(e.what())});
+    } catch (...) {
+      calls.push_back({L"report", L"?"});
+    }
   }
   void EndProcess(UINT exitCode) override { calls.push_back({L"end", std::to_wstring(exitCode)}); }
-  void ShellExecute(HWND owner, const String& operation, const String& file, const wchar_t* parameters,
+  void OpenWithShell(HWND owner, const String& operation, const String& file, const wchar_t* parameters,
                     const wchar_t* directory, int showCommand) override {
     lastShellOwner = owner;
     calls.push_back({L"shell", file, operation + L"|" + (parameters ? L"params" : L"") + L"|" + (directory ? L"dir" : L""),
