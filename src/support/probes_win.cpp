@@ -1,0 +1,61 @@
+#include <windows.h>
+
+#include <memory>
+
+#include "probes.h"
+
+namespace {
+
+using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
+using GetNativeSystemInfoFn = void(WINAPI*)(LPSYSTEM_INFO);
+
+// An entry point of a system module as a typed function pointer (null when
+// the module does not export it).
+template <typename Fn>
+Fn EntryPoint(HMODULE module, const char* name) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
+}
+
+struct SidDeleter {
+  void operator()(void* sid) const noexcept { ::FreeSid(sid); }
+};
+
+}  // namespace
+
+bool IsWin64() {
+  // Both entry points are looked up at run time: older systems lack them.
+  HMODULE kernel = ::GetModuleHandleW(L"KERNEL32.DLL");
+  if (kernel == nullptr) kernel = ::LoadLibraryW(L"KERNEL32.DLL");  // stays loaded
+  if (kernel == nullptr) return false;
+  const auto isWow64Process = EntryPoint<IsWow64ProcessFn>(kernel, "IsWow64Process");
+  const auto getNativeSystemInfo = EntryPoint<GetNativeSystemInfoFn>(kernel, "GetNativeSystemInfo");
+  if (isWow64Process == nullptr) return false;
+  BOOL wow64 = FALSE;
+  if (!isWow64Process(::GetCurrentProcess(), &wow64) || !wow64 || getNativeSystemInfo == nullptr) return false;
+  SYSTEM_INFO info = {};
+  getNativeSystemInfo(&info);
+  return info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64 ||
+         info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_IA64;
+}
+
+bool IsUacEnabled() {
+  // The version this process is shown (compatibility settings apply).
+  OSVERSIONINFOW version = {};
+  version.dwOSVersionInfoSize = sizeof version;
+  if (!::GetVersionExW(&version)) return false;
+  return IsUacEnabledOnWindowsVersion(version.dwMajorVersion);
+}
+
+bool IsMemberOfBuiltinGroup(std::uint32_t relativeId) {
+  SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
+  PSID raw = nullptr;
+  if (!::AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, relativeId, 0, 0, 0, 0, 0, 0,
+                                  &raw)) {
+    return false;
+  }
+  const std::unique_ptr<void, SidDeleter> group(raw);
+  // No token: the thread's impersonation token, else the process token.
+  BOOL member = FALSE;
+  if (!::CheckTokenMembership(nullptr, group.get(), &member)) return false;
+  return member != FALSE;
+}
