@@ -255,6 +255,9 @@ class TMemo : public TControl {
   bool wordWrap_ = true;
   bool scrollBars_ = false;
   TBevelKind bevelKind_ = TBevelKind::bkNone;
+  int bevelInner_ = 1, bevelOuter_ = 1;  // 1: the edge takes a pixel
+  int BevelWidth() const;
+  void SwitchInputMethod(bool focused);
   String imeName_;
   HKL previousLayout_ = nullptr;
   HBRUSH faceBrush_ = nullptr;
@@ -272,9 +275,12 @@ struct TStatusPanel {
   String Text;
 };
 
-// A status bar without size grip. The last panel always reaches the bar's
-// right edge. The toolkit paints the bar and the text panels itself and
-// raises OnDrawPanel once per owner-drawn panel.
+// A status bar without size grip, of the toolkit's own window class
+// "TStatusBar". The last panel always reaches the bar's right edge; panels
+// touch (panel i ends where panel i+1 starts) and span the bar's height. The
+// toolkit paints the bar and the text panels and raises OnDrawPanel once per
+// owner-drawn panel. The window answers SB_GETRECT, SB_GETPARTS,
+// SB_GETTEXTW, SB_GETTEXTLENGTHW, SB_SETTEXTW, SB_SIMPLE and SB_ISSIMPLE.
 class TStatusBar : public TControl {
  public:
   explicit TStatusBar(TComponent* owner = nullptr);
@@ -293,17 +299,15 @@ class TStatusBar : public TControl {
 
   void ApplyProperty(const TPropertyDesc& prop, TLoadContext& ctx) override;
   bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
-  bool HandleParentNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
-  void UpdateDpi() override;
 
  protected:
   CreateParams GetCreateParams() override;
-  void AfterCreate() override;
   HFONT MakeFont(int dpi) const override;
 
  private:
-  void UpdateParts();
+  int PanelRight(int index) const;  // right edge of a panel, current pixels
   void Paint(HDC dc);
+  bool pressed_ = false;
   std::vector<std::unique_ptr<TStatusPanel>> panels_;
   bool simplePanel_ = false;
   HDC canvas_ = nullptr;

@@ -94,6 +94,7 @@ class TForm : public TControl {
   COLORREF color_ = clDefault;             // clBtnFace unless styled
   int dpi_ = 96;
   bool shownOnce_ = false;
+  HWND lastFocus_ = nullptr;  // focus to give back when the form is activated again
 };
 
 class TApplication {

@@ -1,0 +1,391 @@
+// The application object: start-up, message loop, styles, message box, the
+// message dialog and the application-wide exception report.
+#include <windows.h>
+#include <commctrl.h>
+
+#include "UiInternal.h"
+
+namespace {
+
+TApplication g_application;
+
+String ExeTitle() {
+  wchar_t path[MAX_PATH * 2] = {};
+  DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
+  String p(path, n);
+  size_t slash = p.find_last_of(L"\\/");
+  String name = slash == String::npos ? p : p.substr(slash + 1);
+  size_t dot = name.rfind(L'.');
+  return dot == String::npos ? name : name.substr(0, dot);
+}
+
+void MakeDpiAware() {
+  HMODULE user = GetModuleHandleW(L"user32.dll");
+  using CtxFn = BOOL(WINAPI*)(HANDLE);
+  if (auto fn = reinterpret_cast<CtxFn>(reinterpret_cast<void*>(GetProcAddress(user, "SetProcessDpiAwarenessContext")))) {
+    // Per-monitor v2, else per-monitor v1.
+    if (fn(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4))) || fn(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-3)))) return;
+  }
+  if (HMODULE shcore = LoadLibraryW(L"shcore.dll")) {
+    using AwFn = HRESULT(WINAPI*)(int);
+    if (auto fn = reinterpret_cast<AwFn>(reinterpret_cast<void*>(GetProcAddress(shcore, "SetProcessDpiAwareness")))) {
+      if (SUCCEEDED(fn(2))) return;
+    }
+  }
+  using OldFn = BOOL(WINAPI*)();
+  if (auto fn = reinterpret_cast<OldFn>(reinterpret_cast<void*>(GetProcAddress(user, "SetProcessDPIAware")))) fn();
+}
+
+// Blanks dropped, letters a-z folded: "Metropolis UI Green" matches METROPOLISUIGREEN.
+String StyleKey(const String& name) {
+  String s;
+  for (wchar_t c : AsciiUpperCase(name))
+    if (c != L' ') s += c;
+  return s;
+}
+
+// ---- the message dialog
+
+struct DialogState {
+  HWND text = nullptr;
+  HWND ok = nullptr;
+  HFONT font = nullptr;
+  bool done = false;
+  bool hot = false;
+};
+
+LRESULT CALLBACK OkButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
+  auto* st = reinterpret_cast<DialogState*>(ref);
+  if (msg == WM_MOUSEMOVE && !st->hot) {
+    st->hot = true;
+    TRACKMOUSEEVENT tme{sizeof(tme), TME_LEAVE, hwnd, 0};
+    TrackMouseEvent(&tme);
+    InvalidateRect(hwnd, nullptr, FALSE);
+  } else if (msg == WM_MOUSELEAVE) {
+    st->hot = false;
+    InvalidateRect(hwnd, nullptr, FALSE);
+  } else if (msg == WM_NCDESTROY) {
+    RemoveWindowSubclass(hwnd, OkButtonProc, 1);
+  }
+  return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK MessageDialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  try {
+    auto* st = reinterpret_cast<DialogState*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    const TStyle& s = CurrentStyle();
+    switch (msg) {
+      case WM_NCCREATE:
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
+        break;
+      case WM_ERASEBKGND: {
+        RECT rc;
+        GetClientRect(hwnd, &rc);
+        FillSolid(reinterpret_cast<HDC>(wp), rc, s.Window);
+        return 1;
+      }
+      case WM_CTLCOLORSTATIC:
+        SetTextColor(reinterpret_cast<HDC>(wp), s.WindowText);
+        SetBkColor(reinterpret_cast<HDC>(wp), s.Window);
+        return reinterpret_cast<LRESULT>(CachedBrush(s.Window));
+      case WM_DRAWITEM: {
+        const auto& dis = *reinterpret_cast<DRAWITEMSTRUCT*>(lp);
+        ButtonState bs;
+        bs.pressed = (dis.itemState & ODS_SELECTED) != 0;
+        bs.focused = (dis.itemState & ODS_FOCUS) != 0;
+        bs.hot = st && st->hot;
+        DrawPushButton(dis.hDC, dis.rcItem, L"OK", st ? st->font : nullptr, bs, DpiForWindow(hwnd));
+        return TRUE;
+      }
+      case WM_COMMAND:
+        if (st && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) st->done = true;
+        return 0;
+      case WM_CLOSE:
+        if (st) st->done = true;
+        return 0;
+      default:
+        break;
+    }
+  } catch (...) {
+    // Drawing failures must not cross the window procedure; the dialog stays usable.
+  }
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+BOOL CALLBACK DisableOther(HWND hwnd, LPARAM lp) {
+  auto* list = reinterpret_cast<std::vector<HWND>*>(lp);
+  if (IsWindowVisible(hwnd) && IsWindowEnabled(hwnd)) {
+    list->push_back(hwnd);
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+TApplication* const Application = &g_application;
+
+HINSTANCE TApplication::Instance() const { return GetModuleHandleW(nullptr); }
+
+void TApplication::Initialize() {
+  if (initialized_) return;
+  initialized_ = true;
+  INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&icc);
+  MakeDpiAware();
+  if (title_.empty()) title_ = ExeTitle();
+  handle_ = CreateWindowExW(WS_EX_TOOLWINDOW, ToolkitClass(L"TApplication"), title_.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr,
+                            nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+void TApplication::ApplyStyle(const TStyle& style) {
+  SetCurrentStyle(&style);
+  for (auto& f : forms_)
+    if (f->Handle()) RedrawWindow(f->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+}
+
+void TApplication::ResetStyle() {
+  SetCurrentStyle(nullptr);
+  for (auto& f : forms_)
+    if (f->Handle()) RedrawWindow(f->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+}
+
+bool TApplication::SetStyle(const String& name) {
+  if (title_.empty()) title_ = ExeTitle();
+  HMODULE exe = GetModuleHandleW(nullptr);
+  const String key = StyleKey(name);
+  try {
+    // First by resource name, then by the name the style declares.
+    for (const String& res : StyleResourceNames(exe)) {
+      if (StyleKey(res) != key) continue;
+      TResourceStream s(exe, res, L"VCLSTYLE");
+      ApplyStyle(TStyle::Parse(std::string_view(reinterpret_cast<const char*>(s.Memory()), s.Size())));
+      return true;
+    }
+    for (const String& res : StyleResourceNames(exe)) {
+      TResourceStream s(exe, res, L"VCLSTYLE");
+      TStyle style;
+      try {
+        style = TStyle::Parse(std::string_view(reinterpret_cast<const char*>(s.Memory()), s.Size()));
+      } catch (const EStyleError&) {
+        continue;  // another, unreadable style; not the one asked for
+      }
+      if (StyleKey(style.Name) == key) {
+        ApplyStyle(style);
+        return true;
+      }
+    }
+    throw EStyleError(L"Style '" + name + L"' not found");
+  } catch (...) {
+    HandleException(std::current_exception());
+    return false;
+  }
+}
+
+void TApplication::CreateForm(TForm* form, const String& resourceName) {
+  std::unique_ptr<TForm> owned(form);
+  TResourceStream s(GetModuleHandleW(nullptr), resourceName, MAKEINTRESOURCEW(10) /* RT_RCDATA */);
+  TObjectDesc desc = ParseFormDescription(std::string_view(reinterpret_cast<const char*>(s.Memory()), s.Size()));
+  forms_.push_back(std::move(owned));
+  BuildOwned(form, desc);
+}
+
+void TApplication::CreateFormFromText(TForm* form, std::string_view utf8Text) {
+  std::unique_ptr<TForm> owned(form);
+  TObjectDesc desc = ParseFormDescription(utf8Text);
+  forms_.push_back(std::move(owned));
+  BuildOwned(form, desc);
+}
+
+void TApplication::BuildOwned(TForm* form, const TObjectDesc& desc) {
+  if (!initialized_) Initialize();
+  if (!mainForm_) mainForm_ = form;
+  form->Build(desc);
+  // The creation event: errors go to the report and the window still opens.
+  try {
+    if (form->OnCreate) form->OnCreate(form);
+  } catch (...) {
+    HandleException(std::current_exception());
+  }
+  if (!terminated_ && form->Visible() && form->Handle()) form->Show();
+}
+
+void TApplication::DestroyForms() {
+  forms_.clear();
+  mainForm_ = nullptr;
+  terminated_ = false;
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+}
+
+namespace {
+// Tab and arrow navigation inside our forms.
+bool NavigationMessage(MSG& msg) {
+  if (msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST || !msg.hwnd) return false;
+  HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+  if (!root || !TControl::FromHandle(root)) return false;
+  return IsDialogMessageW(root, &msg) != FALSE;
+}
+}  // namespace
+
+void TApplication::Run() {
+  MSG msg;
+  while (!terminated_) {
+    BOOL r = GetMessageW(&msg, nullptr, 0, 0);
+    if (r == 0 || r == -1) {
+      terminated_ = true;
+      break;
+    }
+    if (NavigationMessage(msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+void TApplication::ProcessMessages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      terminated_ = true;
+      break;
+    }
+    if (NavigationMessage(msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+void TApplication::Terminate() {
+  if (!terminated_) PostQuitMessage(0);
+  terminated_ = true;
+}
+
+int TApplication::MessageBox(const String& text, const String& caption, UINT flags) {
+  HWND owner = GetActiveWindow();
+  if (!owner) owner = handle_;
+  return ::MessageBoxW(owner, text.c_str(), caption.c_str(), flags);
+}
+
+void TApplication::HandleException(std::exception_ptr error) noexcept {
+  static int depth = 0;
+  if (!error) return;
+  if (depth >= 4) return;  // an error raised while reporting errors: stop the cascade
+  ++depth;
+  try {
+    if (OnException) {
+      OnException(error);
+    } else {
+      try {
+        std::rethrow_exception(error);
+      } catch (const EAbort&) {
+        // The silent abort shows nothing.
+      } catch (const Exception& e) {
+        ShowMessage(e.Message());
+      } catch (const std::exception& e) {
+        ShowMessage(Utf8ToWide(e.what()));
+      } catch (...) {
+        ShowMessage(L"Unknown error");
+      }
+    }
+  } catch (...) {
+    // The report itself failed; nothing more can be shown.
+  }
+  --depth;
+}
+
+void ShowMessage(const String& text) {
+  const TStyle& s = CurrentStyle();
+  if (Application->Title().empty()) Application->SetTitle(ExeTitle());
+  const int dpi = DpiForPrimaryMonitor();
+  auto px = [dpi](int v) { return MulDiv(v, dpi, 96); };
+
+  DialogState st;
+  LOGFONTW lf = SystemFontForDpi(false, dpi);
+  if (!s.FontName.empty()) {
+    lstrcpynW(lf.lfFaceName, s.FontName.c_str(), LF_FACESIZE);
+    lf.lfCharSet = DEFAULT_CHARSET;
+  }
+  st.font = CreateFontIndirectW(&lf);
+
+  // Measure the text: at most half the screen wide, as many lines as needed.
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ oldFont = SelectObject(dc, st.font);
+  RECT tr{0, 0, std::max(px(200), GetSystemMetrics(SM_CXSCREEN) / 2), 0};
+  DrawTextW(dc, text.empty() ? L" " : text.c_str(), text.empty() ? 1 : static_cast<int>(text.size()), &tr,
+            DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+  SelectObject(dc, oldFont);
+  ReleaseDC(nullptr, dc);
+
+  const int margin = px(16), bw = px(75), bh = px(25);
+  const int textW = tr.right - tr.left, textH = tr.bottom - tr.top;
+  const int clientW = std::max(textW, bw) + 2 * margin;
+  const int clientH = margin + textH + margin + bh + margin;
+  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+  const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+  RECT wr{0, 0, clientW, clientH};
+  AdjustWindowRectForDpi(&wr, style, exStyle, dpi);
+  const int ww = wr.right - wr.left, wh = wr.bottom - wr.top;
+  const int x = (GetSystemMetrics(SM_CXSCREEN) - ww) / 2, y = (GetSystemMetrics(SM_CYSCREEN) - wh) / 2;
+
+  HWND owner = GetActiveWindow();
+  if (!owner) owner = Application->Handle();
+  static const wchar_t* cls = [] {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = MessageDialogProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = L"TMessageForm";
+    RegisterClassExW(&wc);
+    return L"TMessageForm";
+  }();
+  HWND dlg = CreateWindowExW(exStyle, cls, Application->Title().c_str(), style, x, y, ww, wh, owner, nullptr,
+                             GetModuleHandleW(nullptr), &st);
+  if (!dlg) {
+    DeleteObject(st.font);
+    throw Exception(L"Cannot create the message dialog");
+  }
+  // The client size must be exact whatever the frame metrics.
+  RECT c;
+  GetClientRect(dlg, &c);
+  if (c.right != clientW || c.bottom != clientH)
+    SetWindowPos(dlg, nullptr, x, y, ww + clientW - c.right, wh + clientH - c.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+
+  st.text = CreateWindowExW(0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, margin, margin, textW,
+                            textH, dlg, nullptr, GetModuleHandleW(nullptr), nullptr);
+  st.ok = CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, (clientW - bw) / 2,
+                          margin + textH + margin, bw, bh, dlg, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)),
+                          GetModuleHandleW(nullptr), nullptr);
+  SendMessageW(st.text, WM_SETFONT, reinterpret_cast<WPARAM>(st.font), FALSE);
+  SendMessageW(st.ok, WM_SETFONT, reinterpret_cast<WPARAM>(st.font), FALSE);
+  SetWindowSubclass(st.ok, OkButtonProc, 1, reinterpret_cast<DWORD_PTR>(&st));
+
+  // Modal: every other window of the thread is disabled while the dialog is up.
+  std::vector<HWND> disabled;
+  EnumThreadWindows(GetCurrentThreadId(), DisableOther, reinterpret_cast<LPARAM>(&disabled));
+  for (HWND h : disabled)
+    if (h != dlg) EnableWindow(h, FALSE);
+  ShowWindow(dlg, SW_SHOW);
+  SetForegroundWindow(dlg);
+  SetFocus(st.ok);
+
+  MSG msg;
+  bool quit = false;
+  while (!st.done) {
+    BOOL r = GetMessageW(&msg, nullptr, 0, 0);
+    if (r == 0 || r == -1) {
+      quit = true;
+      break;
+    }
+    if (IsDialogMessageW(dlg, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  for (HWND h : disabled)
+    if (h != dlg && IsWindow(h)) EnableWindow(h, TRUE);
+  if (owner && IsWindow(owner) && owner != Application->Handle()) SetActiveWindow(owner);
+  DestroyWindow(dlg);
+  DeleteObject(st.font);
+  if (quit) PostQuitMessage(static_cast<int>(msg.wParam));
+}
