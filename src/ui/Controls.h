@@ -335,8 +335,9 @@ class TProgressBar : public TControl {
 };
 
 // Images of one size with alpha, held by the toolkit and drawn with AlphaBlend.
-// Load a 32-bit BITMAP resource (top-down or bottom-up; straight alpha is
-// premultiplied on load) whose width is a multiple of the image width.
+// Loads 32-bit BITMAP resources (top-down or bottom-up rows, straight alpha
+// unless told otherwise) whose width is a multiple of the image width; a
+// bitmap whose alpha bytes are all 0 counts as opaque.
 class TImageList : public TComponent {
  public:
   explicit TImageList(TComponent* owner = nullptr);
@@ -347,7 +348,7 @@ class TImageList : public TComponent {
   void SetSize(int width, int height);
   // Adds the images of a bitmap resource; throws Exception when it is missing
   // or not 32 bits per pixel.
-  void AddBitmapResource(HMODULE module, const String& name);
+  void AddBitmapResource(HMODULE module, const String& name, bool premultiplied = false);
   void AddPixels(const std::vector<DWORD>& bgraTopDown, int width, int height, bool premultiplied);
   // Draws image index with its alpha at x, y (greyed when not enabled).
   void Draw(HDC dc, int x, int y, int index, bool enabled = true) const;

@@ -127,7 +127,7 @@ class TApplication {
   template <class T>
   T* CreateForm(T*& reference, const String& resourceName) {
     reference = new T();
-    CreateForm(reference, resourceName);
+    CreateForm(static_cast<TForm*>(reference), resourceName);
     return reference;
   }
   // Builds form from description text (UTF-8) instead of a resource.

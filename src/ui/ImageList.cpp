@@ -42,7 +42,7 @@ void TImageList::AddPixels(const std::vector<DWORD>& bgra, int width, int height
   count_ += added;
 }
 
-void TImageList::AddBitmapResource(HMODULE module, const String& name) {
+void TImageList::AddBitmapResource(HMODULE module, const String& name, bool premultiplied) {
   HRSRC res = FindResourceW(module, name.c_str(), MAKEINTRESOURCEW(2) /* RT_BITMAP */);
   HGLOBAL mem = res ? LoadResource(module, res) : nullptr;
   const auto* data = mem ? static_cast<const unsigned char*>(LockResource(mem)) : nullptr;
@@ -62,14 +62,7 @@ void TImageList::AddBitmapResource(HMODULE module, const String& name) {
     std::copy(data + offset + static_cast<size_t>(srcRow) * w * 4, data + offset + static_cast<size_t>(srcRow + 1) * w * 4,
               reinterpret_cast<unsigned char*>(px.data() + static_cast<size_t>(y) * w));
   }
-  // Premultiplied data never has a colour channel above its alpha; any such
-  // pixel means straight alpha.
-  bool straight = false;
-  for (DWORD p : px) {
-    DWORD a = p >> 24;
-    if (((p >> 16) & 0xFF) > a || ((p >> 8) & 0xFF) > a || (p & 0xFF) > a) straight = true;
-  }
-  AddPixels(px, w, ht, !straight);
+  AddPixels(px, w, ht, premultiplied);
 }
 
 DWORD TImageList::Pixel(int index, int x, int y) const {
