@@ -2,15 +2,22 @@
 // would, one step per run, so the demo script can take screenshots and check
 // the sandbox between steps.
 //
-//   lumivar-demo-driver window  SECONDS        wait for the main window; print its texts
+//   lumivar-demo-driver window  SECONDS        wait for the main window, answering start-up
+//                                              message boxes with OK; print its texts
 //   lumivar-demo-driver idle    SECONDS        wait until the window is enabled and no dialog is open
 //   lumivar-demo-driver click   TEXT           click the main window's button with that text
 //   lumivar-demo-driver dialog  SECONDS [ok]   wait for a dialog of the tool; print it; press OK if asked
+//   lumivar-demo-driver close   SECONDS        close the main window and wait until it is gone
+//   lumivar-demo-driver list    0              print every visible top-level window (diagnostics)
+//
+// With LUMIVAR_DEMO_DESKTOP set the driver works on the windows of that named
+// desktop (the demo runs the tool in a Wine desktop window of that name).
 //
 // Exit code 0 on success, 1 when the awaited state did not come in time, 2 on
 // a usage error. Output is UTF-8.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -94,12 +101,15 @@ std::vector<HWND> Dialogs(HWND main) {
   return out;
 }
 
-// Any dialog window of a process that shows no main window yet (a message box
-// of the start-up checks); matched by the system dialog class.
+// Message windows shown while no main window exists yet (the start-up checks'
+// message boxes and message dialogs), matched by window class; the demo's
+// prefix runs nothing else.
 std::vector<HWND> StartupBoxes() {
   std::vector<HWND> out;
-  for (HWND h : TopLevelWindows())
-    if (IsWindowVisible(h) && ClassOf(h) == L"#32770") out.push_back(h);
+  for (HWND h : TopLevelWindows()) {
+    const std::wstring cls = ClassOf(h);
+    if (IsWindowVisible(h) && (cls == L"#32770" || cls == L"TMessageForm")) out.push_back(h);
+  }
   return out;
 }
 
@@ -161,12 +171,35 @@ int Usage() {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) return Usage();
+  wchar_t desktopName[256] = {};
+  if (GetEnvironmentVariableW(L"LUMIVAR_DEMO_DESKTOP", desktopName, 256) > 0) {
+    // The desktop appears when the tool's first process has started it.
+    HDESK desktop = nullptr;
+    WaitFor(30, [&] { return (desktop = OpenDesktopW(desktopName, 0, FALSE, GENERIC_ALL)) != nullptr; });
+    if (!desktop || !SetThreadDesktop(desktop)) {
+      Print(std::wstring(L"cannot use the desktop ") + desktopName);
+      return 1;
+    }
+  }
   const std::wstring command = argv[1];
   const double seconds = _wtof(argv[2]);
 
   if (command == L"window") {
     HWND main = nullptr;
-    if (!WaitFor(seconds, [&] { return (main = FindMainWindow()) != nullptr; })) {
+    std::vector<HWND> answered;
+    if (!WaitFor(seconds, [&] {
+          if ((main = FindMainWindow()) != nullptr) return true;
+          for (HWND box : StartupBoxes()) {
+            if (std::find(answered.begin(), answered.end(), box) != answered.end()) continue;
+            Describe(box, L"start-up message");
+            if (HWND ok = OkButtonOf(box)) {
+              Click(ok);
+              Print(L"pressed OK");
+            }
+            answered.push_back(box);
+          }
+          return false;
+        })) {
       Print(L"no main window after " + std::wstring(argv[2]) + L" s");
       for (HWND box : StartupBoxes()) Describe(box, L"message box");
       return 1;
@@ -228,6 +261,30 @@ int wmain(int argc, wchar_t** argv) {
       return 1;
     }
     Print(L"pressed OK");
+    return 0;
+  }
+  if (command == L"list") {
+    for (HWND h : TopLevelWindows()) {
+      if (!IsWindowVisible(h)) continue;
+      DWORD pid = 0;
+      GetWindowThreadProcessId(h, &pid);
+      Print(L"pid " + std::to_wstring(pid) + L" [" + ClassOf(h) + L"] \"" + TextOf(h) + L"\"");
+    }
+    return 0;
+  }
+
+  if (command == L"close") {
+    HWND main = FindMainWindow();
+    if (!main) {
+      Print(L"no main window");
+      return 1;
+    }
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    if (!WaitFor(seconds, [&] { return !IsWindow(main); })) {
+      Print(L"the main window is still open");
+      return 1;
+    }
+    Print(L"closed");
     return 0;
   }
   return Usage();
