@@ -218,7 +218,8 @@ int wmain(int argc, wchar_t** argv) {
       Print(L"no main window");
       return 1;
     }
-    Describe(main, idle ? L"idle" : L"not idle");
+    if (idle) Print(L"idle: \"" + TextOf(main) + L"\"");
+    else Describe(main, L"not idle");
     return idle ? 0 : 1;
   }
 
