@@ -136,13 +136,8 @@ TEST(EmbeddedResources, StyleAndWindowDescriptionAreTheFiles) {
       {"forms/TMAINFORM.txt", MAKEINTRESOURCEW(10) /* RT_RCDATA */, L"TMAINFORM"},
   };
   for (const auto& c : cases) {
-    Bytes file;
-    try {
-      file = ReadFileBytes(c.file);
-    } catch (const std::runtime_error&) {
-      ADD_FAILURE() << c.file << " is missing";
-      continue;
-    }
-    EXPECT_EQ(OwnResourceAnyLanguage(c.type, c.name), file) << c.file;
+    const Bytes embedded = OwnResourceAnyLanguage(c.type, c.name);
+    EXPECT_FALSE(embedded.empty()) << c.file;
+    EXPECT_EQ(embedded, ReadFileBytes(c.file)) << c.file;
   }
 }
