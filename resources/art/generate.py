@@ -12,7 +12,8 @@ Standard library only. Shapes are signed-distance functions in a unit square
 at its centre, which gives one pixel of anti-aliasing at every size. Layers are
 composited with straight (non-premultiplied) alpha.
 
-Run: python3 resources/art/generate.py
+Run: python3 resources/art/generate.py          (writes both files)
+     python3 resources/art/generate.py --check  (exit 1 when a file differs from what the script draws)
 """
 import math
 import os
@@ -319,20 +320,35 @@ def bmp_bytes(rows):
     return file_header + info + pixels
 
 
-def write(name, data):
-    with open(os.path.join(HERE, name), "wb") as f:
-        f.write(data)
-    print("wrote %s (%d bytes)" % (name, len(data)))
-
-
-def main():
+def artwork():
+    """The files this script makes, by name."""
     images = [(256, png_bytes(draw_icon(256).rgba_rows()))]
     for size in (48, 32, 24, 16):
         images.append((size, icon_dib(draw_icon(size).rgba_rows())))
-    write("MAINICON.ico", ico_bytes(images))
-    write("QQPENGUIN.bmp", bmp_bytes(draw_penguin().rgba_rows()))
+    return {"MAINICON.ico": ico_bytes(images), "QQPENGUIN.bmp": bmp_bytes(draw_penguin().rgba_rows())}
+
+
+def main(argv):
+    """Writes the artwork; with --check, only reports whether the files are up to date."""
+    check = "--check" in argv[1:]
+    stale = []
+    for name, data in artwork().items():
+        path = os.path.join(HERE, name)
+        if check:
+            with open(path, "rb") as f:
+                if f.read() != data:
+                    stale.append(name)
+            continue
+        with open(path, "wb") as f:
+            f.write(data)
+        print("wrote %s (%d bytes)" % (name, len(data)))
+    if stale:
+        print("out of date with generate.py: %s (run python3 resources/art/generate.py)" % ", ".join(stale))
+        return 1
+    if check:
+        print("artwork matches generate.py")
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv))
