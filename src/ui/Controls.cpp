@@ -506,6 +506,10 @@ bool TControl::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     case WM_CTLCOLORBTN:
       child = reinterpret_cast<HWND>(lp);
       break;
+    case WM_GETFONT:
+      if (subclassed_) return false;
+      result = reinterpret_cast<LRESULT>(hfont_);  // our own classes keep no font of their own
+      return true;
     case WM_NCDESTROY:
       // The default handling still runs (the caller passes the message on).
       if (subclassed_) RemoveWindowSubclass(hwnd_, ToolkitSubclassProc, 1);
