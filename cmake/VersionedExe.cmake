@@ -16,7 +16,8 @@ include_guard(GLOBAL)
 
 find_program(LUMIVAR_MINGW_GCC NAMES i686-w64-mingw32-gcc-posix i686-w64-mingw32-gcc REQUIRED)
 find_program(LUMIVAR_MINGW_WINDRES NAMES i686-w64-mingw32-windres REQUIRED)
-set(LUMIVAR_VERSIONED_EXE_STUB "${CMAKE_CURRENT_LIST_DIR}/VersionedExeStub.c")
+# Cached so that it stays visible in every folder, also after the include guard skips this file.
+set(LUMIVAR_VERSIONED_EXE_STUB "${CMAKE_CURRENT_LIST_DIR}/VersionedExeStub.c" CACHE INTERNAL "")
 
 function(lumivar_versioned_exe)
   cmake_parse_arguments(V "" "TARGET;OUTPUT;FILE_VERSION;PRODUCT_VERSION;DESCRIPTION" "" ${ARGN})
