@@ -1,6 +1,7 @@
 # Fails unless every DLL that the executable imports is a Windows system DLL,
 # so the program runs without the compiler's run-time DLLs beside it.
 #   cmake -DOBJDUMP=<objdump> -DEXE=<file> -P CheckImports.cmake
+cmake_minimum_required(VERSION 3.20)
 execute_process(COMMAND "${OBJDUMP}" -p "${EXE}" OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "objdump failed on ${EXE}")

@@ -554,11 +554,12 @@ TEST_F(MainWindowTest, ContactIconDrawnLeftAndAboveItsPanel) {
   RECT panel{};
   SendMessageW(bar, SB_GETRECT, 1, reinterpret_cast<LPARAM>(&panel));
   HDC dc = GetDC(bar);
-  const COLORREF background = GetPixel(dc, 348, 10);
   // The figure covers columns 4..18 and rows 3..18 of the image, drawn at
   // (left - 5, top - 4): left - 1 .. left + 13 in the bar.
   int inFigure = 0, rightOfFigure = 0;
   for (int y = 0; y < 19; ++y) {
+    // The bar's own background in this row, taken right of the figure.
+    const COLORREF background = GetPixel(dc, 348, y);
     for (int x = panel.left - 1; x <= panel.left + 13; ++x) inFigure += GetPixel(dc, x, y) != background;
     for (int x = panel.left + 15; x <= panel.left + 30; ++x) rightOfFigure += GetPixel(dc, x, y) != background;
   }
