@@ -6,6 +6,10 @@
 #include <random>
 #include <system_error>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -26,6 +30,7 @@ String FromPath(const fs::path& p) {
 #endif
 }
 
+#ifndef _WIN32
 // Makes everything below p writable so that a read-only fixture can be removed.
 void MakeWritable(const fs::path& p) {
   std::error_code ec;
@@ -35,6 +40,38 @@ void MakeWritable(const fs::path& p) {
     fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
   }
 }
+
+#endif
+
+#ifdef _WIN32
+// mingw's std::filesystem does not see junctions and symbolic links as links
+// and would empty their targets; this removal never enters a reparse point,
+// it only removes the link itself.
+void RemoveTreeNoFollow(const std::wstring& dir) {
+  WIN32_FIND_DATAW data{};
+  HANDLE h = ::FindFirstFileW((dir + L"\\*").c_str(), &data);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = data.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring child = dir + L"\\" + name;
+      const DWORD a = data.dwFileAttributes;
+      if (a & FILE_ATTRIBUTE_REPARSE_POINT) {
+        if (!((a & FILE_ATTRIBUTE_DIRECTORY) ? ::RemoveDirectoryW(child.c_str()) : ::DeleteFileW(child.c_str())))
+          continue;
+      } else if (a & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTreeNoFollow(child);
+      } else {
+        ::SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+        ::DeleteFileW(child.c_str());
+      }
+    } while (::FindNextFileW(h, &data));
+    ::FindClose(h);
+  }
+  ::SetFileAttributesW(dir.c_str(), FILE_ATTRIBUTE_NORMAL);
+  ::RemoveDirectoryW(dir.c_str());
+}
+#endif
 
 }  // namespace
 
@@ -64,10 +101,14 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
+#ifdef _WIN32
+  RemoveTreeNoFollow(path_);
+#else
   std::error_code ec;
   const auto p = ToPath(path_);
   MakeWritable(p);
   fs::remove_all(p, ec);
+#endif
 }
 
 String TempDir::Sub(const String& relative) const {
