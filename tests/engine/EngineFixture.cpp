@@ -134,6 +134,46 @@ bool IsReparsePoint(const std::wstring& path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
+// Under Wine a Unix symbolic link shows as a directory reparse point, and
+// Wine starts Unix programs through CreateProcessW; so the link is made with
+// /bin/ln on the Unix names of both paths.
+using UnixNameFunction = char*(__cdecl*)(const wchar_t*);
+
+UnixNameFunction WineUnixName() {
+  const HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+  return kernel ? reinterpret_cast<UnixNameFunction>(
+                      reinterpret_cast<void*>(::GetProcAddress(kernel, "wine_get_unix_file_name")))
+                : nullptr;
+}
+
+// Runs a Unix command under Wine on the Unix names of the given paths, then
+// waits until done() holds (the Unix process is not waitable from here).
+bool RunUnixCommand(const std::wstring& program, const std::vector<std::wstring>& paths,
+                    bool (*done)(const std::wstring&), const std::wstring& watched) {
+  const auto unixName = WineUnixName();
+  if (unixName == nullptr) return false;
+  std::wstring command = program;
+  for (const auto& p : paths) {
+    char* u = unixName(p.c_str());
+    if (u == nullptr) return false;
+    command += L" \"" + Utf8ToWide(u) + L"\"";
+    ::HeapFree(::GetProcessHeap(), 0, u);
+  }
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi{};
+  if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    return false;
+  ::CloseHandle(pi.hThread);
+  ::CloseHandle(pi.hProcess);
+  for (int i = 0; i < 150 && !done(watched); ++i) ::Sleep(20);
+  return done(watched);
+}
+
+bool MakeUnixLinkUnderWine(const std::wstring& link, const std::wstring& target) {
+  return RunUnixCommand(L"Z:\\bin\\ln -s", {target, link}, IsReparsePoint, link);
+}
+
 }  // namespace
 #endif
 
@@ -143,11 +183,32 @@ bool MakeFolderLink(const String& link, const String& target) {
   // Wine 8 answers CreateSymbolicLinkW with success but makes nothing, so the
   // result is checked by looking at the entry.
   ::CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY);
-  return IsReparsePoint(link);
+  if (IsReparsePoint(link)) return true;
+  return MakeUnixLinkUnderWine(link, target);
 #else
   std::error_code ec;
   fs::create_directory_symlink(ToNative(target), ToNative(link), ec);
   return !ec;
+#endif
+}
+
+bool RunningUnderWine() {
+#ifdef _WIN32
+  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+  return false;
+#endif
+}
+
+void RemoveLinkForCleanup(const String& link) {
+  if (!PathExists(link)) return;
+#ifdef _WIN32
+  if (::RemoveDirectoryW(link.c_str()) || ::DeleteFileW(link.c_str())) return;
+  RunUnixCommand(L"Z:\\bin\\rm -f", {link}, [](const std::wstring& p) { return !PathExists(p); }, link);
+#else
+  std::error_code ec;
+  fs::remove(ToNative(link), ec);
 #endif
 }
 

@@ -21,9 +21,16 @@ bool IsReadOnly(const String& path);
 // not entered. Folders appear with a trailing backslash.
 std::vector<String> TreeListing(const String& root);
 // Makes link point at the folder target: a symbolic link on POSIX; on Windows
-// a junction, falling back to a directory symbolic link. False when the
-// platform cannot make one (Wine 8 makes neither).
+// a junction, else a directory symbolic link, else (Wine 8 makes neither) a
+// Unix symbolic link, which Wine reports as a reparse point. False when none
+// could be made.
 bool MakeFolderLink(const String& link, const String& target);
+
+// True when the Windows build runs under Wine. Wine 8 shows a Unix symbolic
+// link as a reparse point but cannot remove it through the Windows API.
+bool RunningUnderWine();
+// Removes a link left by a test, so the temp folder can go (under Wine via rm).
+void RemoveLinkForCleanup(const String& link);
 
 // Records what the engine tells its host, in order: "attach", "pos N",
 // "process", "release". The bar's existence is tracked like the window's.
