@@ -73,3 +73,6 @@ String LocaleValue(const String& name);  // "<missing>" when absent
 std::vector<String> LocaleValueNames();
 bool KeyExists(const String& path);
 bool ValueExists(const String& key, const String& name);
+// Writes a string value, creating the key (key paths start with a backslash).
+void SetValue(const String& key, const String& name, const String& data);
+void MakeKey(const String& key);
