@@ -33,11 +33,13 @@ class SavedRegistration {
       return std::nullopt;
     return String(buffer);
   }
+  // Sets the value, or removes it when value is empty (without creating the key).
   static void Write(const wchar_t* name, const std::optional<String>& value) {
     HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, kIdeKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
-      return;
+    const LONG opened =
+        value ? RegCreateKeyExW(HKEY_CURRENT_USER, kIdeKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr)
+              : RegOpenKeyExW(HKEY_CURRENT_USER, kIdeKey, 0, KEY_ALL_ACCESS, &key);
+    if (opened != ERROR_SUCCESS) return;
     if (value)
       RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value->c_str()),
                      static_cast<DWORD>((value->size() + 1) * sizeof(wchar_t)));
