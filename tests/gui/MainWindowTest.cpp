@@ -213,7 +213,6 @@ TEST_P(RunningIdeTest, RealProcesses) {
     EXPECT_EQ(status.has_value(), c.processesEnd);
     if (status) EXPECT_TRUE(EndedByKill(*status));
   }
-  // The test process itself is never ended, whatever the answer.
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, RunningIdeTest,
