@@ -107,7 +107,6 @@ void TStatusBar::Paint(HDC dc) {
   const TStyle& s = CurrentStyle();
   RECT rc = ClientRect();
   FillSolid(dc, rc, s.StatusFace);
-  if (StyleApplied()) FillSolid(dc, {rc.left, rc.top, rc.right, rc.top + 1}, s.Border);
   if (simplePanel_) return;
   HGDIOBJ oldFont = SelectObject(dc, hfont_ ? hfont_ : GetStockObject(DEFAULT_GUI_FONT));
   SetBkMode(dc, TRANSPARENT);
