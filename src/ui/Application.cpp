@@ -230,6 +230,7 @@ bool NavigationMessage(MSG& msg) {
 }  // namespace
 
 void TApplication::Run() {
+  if (!mainForm_) return;  // nothing would ever end the loop
   MSG msg;
   while (!terminated_) {
     BOOL r = GetMessageW(&msg, nullptr, 0, 0);

@@ -136,7 +136,8 @@ class TApplication {
   // Frees every form (tests); the next built form becomes the main form.
   void DestroyForms();
 
-  // Runs the message loop until the main form is closed or Terminate().
+  // Runs the message loop until the main form is closed or Terminate();
+  // returns at once when no form was created.
   void Run();
   // Handles the pending messages once and returns.
   void ProcessMessages();
