@@ -115,8 +115,10 @@ LRESULT CALLBACK MessageDialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 BOOL CALLBACK DisableOther(HWND hwnd, LPARAM lp) {
   auto* list = reinterpret_cast<std::vector<HWND>*>(lp);
-  if (IsWindowVisible(hwnd) && IsWindowEnabled(hwnd)) {
-    list->push_back(hwnd);
+  try {
+    if (IsWindowVisible(hwnd) && IsWindowEnabled(hwnd)) list->push_back(hwnd);
+  } catch (...) {
+    return FALSE;  // out of memory: stop collecting, never unwind through the system
   }
   return TRUE;
 }

@@ -51,8 +51,12 @@ const MetricKey kMetrics[] = {
 
 BOOL CALLBACK CollectName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param) {
   auto* names = reinterpret_cast<std::vector<String>*>(param);
-  if (IS_INTRESOURCE(name)) names->push_back(L"#" + std::to_wstring(reinterpret_cast<ULONG_PTR>(name)));
-  else names->push_back(name);
+  try {
+    if (IS_INTRESOURCE(name)) names->push_back(L"#" + std::to_wstring(reinterpret_cast<ULONG_PTR>(name)));
+    else names->push_back(name);
+  } catch (...) {
+    return FALSE;  // never unwind through the system's enumeration
+  }
   return TRUE;
 }
 
