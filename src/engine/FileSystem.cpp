@@ -1,5 +1,7 @@
 #include "FileSystem.h"
 
+#include <unordered_set>
+
 #include "FileSystemNative.h"
 
 namespace FileSystem {
@@ -63,7 +65,7 @@ void ValidatePath(const String& path, std::size_t limit) {
 // Creates path and its missing parents, one level at a time; failures are silent.
 void MakeDirectories(const fsn::NativePath& path) {
   if (path.empty() || fsn::IsDirectory(path)) return;
-  const auto parent = path.parent_path();
+  const auto parent = fsn::Parent(path);
   if (!parent.empty() && parent != path) MakeDirectories(parent);
   fsn::MakeDirectory(path);
 }
@@ -84,8 +86,7 @@ void DeleteTreeBelow(const fsn::NativePath& folder) {
         DeleteTreeBelow(child);
         break;
       case fsn::Kind::File:
-        fsn::ClearReadOnly(child);
-        fsn::RemoveFileEntry(child);
+        fsn::RemoveListedFile(child, e);
         break;
       case fsn::Kind::Missing:
         break;
@@ -95,21 +96,40 @@ void DeleteTreeBelow(const fsn::NativePath& folder) {
   fsn::RemoveDirectoryEntry(folder);
 }
 
-void CopyTreeBelow(const fsn::NativePath& source, const fsn::NativePath& destination) {
+// The key under which a name is looked up in a folder: Windows compares file
+// names without case.
+fsn::NativePath NameKey(const fsn::NativePath& name) {
+#ifdef _WIN32
+  fsn::NativePath key = name;
+  for (auto& c : key) c = FoldAscii(c);
+  return key;
+#else
+  return name;
+#endif
+}
+
+// Copies the entries below source into destination. The destination folder is
+// listed once (unless it was just created) to learn which files in it are
+// read-only: those are skipped, as a copy onto them fails on Windows.
+void CopyTreeBelow(const fsn::NativePath& source, const fsn::NativePath& destination, bool destinationIsNew) {
   std::vector<fsn::Entry> entries;
   fsn::ListEntries(source, entries);
+  std::unordered_set<fsn::NativePath> readOnlyTargets;
+  if (!destinationIsNew) {
+    std::vector<fsn::Entry> existing;
+    fsn::ListEntries(destination, existing);
+    for (const auto& e : existing)
+      if (e.kind == fsn::Kind::File && fsn::IsReadOnlyEntry(destination, e)) readOnlyTargets.insert(NameKey(e.name));
+  }
   for (const auto& e : entries) {
     const auto from = fsn::Join(source, e.name);
     const auto to = fsn::Join(destination, e.name);
-    const bool isDirectory =
-        e.kind == fsn::Kind::Directory || (e.kind == fsn::Kind::Link && e.linkToDirectory);
+    const bool isDirectory = e.kind == fsn::Kind::Directory || (e.kind == fsn::Kind::Link && e.linkToDirectory);
     if (isDirectory) {
-      if (!fsn::IsDirectory(to)) fsn::MakeDirectory(to);
-      CopyTreeBelow(from, to);
-    } else {
-      String message;
-      int code = 0;
-      fsn::CopyOneFile(from, to, false, message, code);  // a file that cannot be copied is skipped
+      const bool created = fsn::MakeDirectory(to);
+      CopyTreeBelow(from, to, created);
+    } else if (readOnlyTargets.count(NameKey(e.name)) == 0) {
+      fsn::CopyListedFile(from, to);  // a file that cannot be copied is skipped
     }
   }
 }
@@ -219,11 +239,7 @@ bool FileExists(const String& path) {
 
 bool RemoveFile(const String& path) {
   if (CheckPath(path, String::npos) != PathProblem::None) return false;
-  const auto native = fsn::ToNative(path);
-  const auto kind = fsn::EntryKind(native);
-  if (kind == fsn::Kind::File) return fsn::RemoveFileEntry(native);
-  if (kind == fsn::Kind::Link && !fsn::IsDirectory(native)) return fsn::RemoveLinkEntry(native, false);
-  return false;
+  return fsn::RemoveFileEntry(fsn::ToNative(path));
 }
 
 void ForceDirectories(const String& path) {
@@ -272,7 +288,7 @@ void CopyDirectoryTree(const String& source, const String& destination) {
   if (SameFolder(source, destination)) throw EArgumentException(kSameDirectory);
   const auto to = fsn::ToNative(destination);
   MakeDirectories(to);
-  CopyTreeBelow(from, to);
+  CopyTreeBelow(from, to, false);
 }
 
 void CopyFileTo(const String& source, const String& destination, bool overwrite) {

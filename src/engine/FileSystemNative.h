@@ -3,14 +3,20 @@
 // Nothing here raises; failures come back as results.
 #pragma once
 
-#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "Strings.h"
 
 namespace FileSystemNative {
 
-using NativePath = std::filesystem::path;
+// The system's own path string: UTF-16 on Windows, UTF-8 bytes on POSIX.
+// Plain strings, so building thousands of paths costs no component parsing.
+#ifdef _WIN32
+using NativePath = std::wstring;
+#else
+using NativePath = std::string;
+#endif
 
 // A wide path in Windows form as the system takes it. On POSIX backslashes
 // become "/" and the text is UTF-8; a path with a drive prefix ("C:") names
@@ -19,14 +25,17 @@ NativePath ToNative(const String& path);
 String FromNative(const NativePath& path);
 // parent / name, with the platform's separator.
 NativePath Join(const NativePath& parent, const NativePath& name);
+// The path without its last component ("" when there is none to remove).
+NativePath Parent(const NativePath& path);
 
 // What an entry is, looked at without following a link.
 enum class Kind { Missing, File, Directory, Link };
 
 struct Entry {
-  NativePath name;   // the entry's own name
-  Kind kind;         // not following links
+  NativePath name;       // the entry's own name
+  Kind kind;             // not following links
   bool linkToDirectory;  // for Kind::Link: the target is a directory
+  bool readOnly;         // Windows: the read-only attribute as listed (POSIX: false)
 };
 
 Kind EntryKind(const NativePath& path);
@@ -37,11 +46,17 @@ bool IsFile(const NativePath& path);
 // False when the folder cannot be listed.
 bool ListEntries(const NativePath& folder, std::vector<Entry>& out);
 
+// True for a listed file of folder that carries the read-only attribute.
+bool IsReadOnlyEntry(const NativePath& folder, const Entry& entry);
 // Clears the read-only attribute (POSIX: adds owner write permission). Must
 // not be called on a link, since POSIX would change the target.
 void ClearReadOnly(const NativePath& path);
-// Deletes one file; a read-only file is refused, as Windows does.
+// Deletes one file (or a link to one); a read-only file is refused, as
+// Windows does; a folder or a link to one is not deleted.
 bool RemoveFileEntry(const NativePath& path);
+// Inside a tree deletion: resets a listed file's attributes to normal and
+// deletes it; false when it cannot be removed.
+bool RemoveListedFile(const NativePath& path, const Entry& entry);
 // Removes an empty folder.
 bool RemoveDirectoryEntry(const NativePath& path);
 // Removes a link (to a file or a folder) itself, never its target.
@@ -53,6 +68,9 @@ String CurrentDirectory();
 // True when the drive letter names a drive (never on POSIX).
 bool DriveExists(wchar_t letter);
 
+// Copies a file of a tree copy over whatever is there, streamed, without the
+// checks of CopyOneFile (the tree copy has made them from its listings).
+bool CopyListedFile(const NativePath& source, const NativePath& target);
 // Copies one file, streamed. failIfExists refuses an existing target; a
 // read-only target is refused. On failure fills the system's message text and
 // error code.

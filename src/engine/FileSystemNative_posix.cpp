@@ -1,34 +1,45 @@
 // POSIX side of the file-system facility. Windows' read-only attribute is
 // modelled by the owner's write permission, so the facility refuses the same
 // deletions and overwrites on both platforms (also when running as root).
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <system_error>
 
 #include "FileSystemNative.h"
 
 namespace FileSystemNative {
 
-namespace fs = std::filesystem;
-
 NativePath ToNative(const String& path) {
   if (path.size() >= 2 && path[1] == L':') return NativePath();
   String p = path;
   for (auto& c : p)
     if (c == L'\\') c = L'/';
-  return NativePath(WideToUtf8(p));
+  return WideToUtf8(p);
 }
 
-String FromNative(const NativePath& path) { return Utf8ToWide(path.native()); }
+String FromNative(const NativePath& path) { return Utf8ToWide(path); }
 
 NativePath Join(const NativePath& parent, const NativePath& name) {
-  std::string s = parent.native();
+  NativePath s;
+  s.reserve(parent.size() + name.size() + 1);
+  s = parent;
   if (s.empty() || s.back() != '/') s += '/';
-  s += name.native();
-  return NativePath(std::move(s));
+  s += name;
+  return s;
+}
+
+NativePath Parent(const NativePath& path) {
+  std::size_t end = path.size();
+  while (end > 1 && path[end - 1] == '/') --end;  // trailing separators
+  const std::size_t pos = path.find_last_of('/', end - 1);
+  if (pos == NativePath::npos || end == 0) return NativePath();
+  if (pos == 0) return path == "/" ? NativePath() : NativePath("/");
+  return path.substr(0, pos);
 }
 
 Kind EntryKind(const NativePath& path) {
@@ -50,21 +61,29 @@ bool IsFile(const NativePath& path) {
 }
 
 bool ListEntries(const NativePath& folder, std::vector<Entry>& out) {
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  if (ec) return false;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    Entry e{it->path().filename(), Kind::File, false};
-    const auto type = it->symlink_status(ec).type();
-    if (type == fs::file_type::symlink) {
+  if (folder.empty()) return false;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return false;
+  while (const dirent* d = ::readdir(dir)) {
+    const char* n = d->d_name;
+    if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
+    Entry e{NativePath(n), Kind::File, false, false};
+    unsigned char type = d->d_type;
+    if (type == DT_UNKNOWN) {
+      struct stat st{};
+      const auto full = Join(folder, e.name);
+      if (::lstat(full.c_str(), &st) == 0)
+        type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+    }
+    if (type == DT_LNK) {
       e.kind = Kind::Link;
-      e.linkToDirectory = it->is_directory(ec);
-    } else if (type == fs::file_type::directory) {
+      e.linkToDirectory = IsDirectory(Join(folder, e.name));
+    } else if (type == DT_DIR) {
       e.kind = Kind::Directory;
     }
     out.push_back(std::move(e));
   }
+  ::closedir(dir);
   return true;
 }
 
@@ -75,7 +94,80 @@ bool IsReadOnly(const NativePath& path) {
   return ::lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
 }
 
+// Copies the bytes of one open file to another through the kernel, falling
+// back to a small buffer; nothing close to the file's size is held in memory.
+bool CopyData(int in, int out, off_t size) {
+  off_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::sendfile(out, in, nullptr, static_cast<std::size_t>(size - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EINVAL && errno != ENOSYS) return false;
+      break;  // sendfile cannot serve these files: plain reads and writes
+    }
+    if (n == 0) return true;  // the file got shorter meanwhile
+    done += n;
+  }
+  if (done >= size) return true;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(in, buffer, sizeof(buffer));
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    for (ssize_t written = 0; written < n;) {
+      const ssize_t w = ::write(out, buffer + written, static_cast<std::size_t>(n - written));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      written += w;
+    }
+  }
+}
+
+// Creates or truncates target and copies source into it, with the source's
+// permissions (as CopyFileW carries the attributes). Returns 0 or an errno.
+int RawCopy(const NativePath& source, const NativePath& target) {
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno;
+  struct stat st{};
+  if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    ::close(in);
+    return err;
+  }
+  const mode_t mode = st.st_mode & 07777;
+  const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, mode | S_IWUSR);
+  if (out < 0) {
+    const int err = errno;
+    ::close(in);
+    return err;
+  }
+  // A file copied onto itself would be emptied by the truncation; refuse it
+  // like Windows does (the file is in use).
+  // A new file is not truncated: ext4 flushes a file truncated to zero on
+  // close, which would make copies (and later deletions) wait for the disk.
+  struct stat targetStat{};
+  if (::fstat(out, &targetStat) != 0 || (targetStat.st_dev == st.st_dev && targetStat.st_ino == st.st_ino) ||
+      (targetStat.st_size > 0 && ::ftruncate(out, 0) != 0)) {
+    const int err = (targetStat.st_dev == st.st_dev && targetStat.st_ino == st.st_ino) ? EBUSY : errno;
+    ::close(out);
+    ::close(in);
+    return err;
+  }
+  int err = CopyData(in, out, st.st_size) ? 0 : errno;
+  if (::fchmod(out, mode) != 0 && err == 0) err = errno;
+  if (::close(out) != 0 && err == 0) err = errno;
+  ::close(in);
+  return err;
+}
+
 }  // namespace
+
+bool IsReadOnlyEntry(const NativePath& folder, const Entry& entry) { return IsReadOnly(Join(folder, entry.name)); }
 
 void ClearReadOnly(const NativePath& path) {
   struct stat st{};
@@ -84,9 +176,19 @@ void ClearReadOnly(const NativePath& path) {
 }
 
 bool RemoveFileEntry(const NativePath& path) {
-  if (path.empty() || IsReadOnly(path)) return false;
+  struct stat st{};
+  if (path.empty() || ::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if (S_ISLNK(st.st_mode)) {
+    if (IsDirectory(path)) return false;  // a link to a folder is no file
+  } else if ((st.st_mode & S_IWUSR) == 0) {
+    return false;  // read-only
+  }
   return ::unlink(path.c_str()) == 0;
 }
+
+// The owner's write bit only models the attribute; unlink needs nothing of the
+// file itself, so resetting it first would be a wasted call.
+bool RemoveListedFile(const NativePath& path, const Entry& /*entry*/) { return ::unlink(path.c_str()) == 0; }
 
 bool RemoveDirectoryEntry(const NativePath& path) { return !path.empty() && ::rmdir(path.c_str()) == 0; }
 
@@ -97,11 +199,13 @@ bool RemoveLinkEntry(const NativePath& path, bool /*linkToDirectory*/) {
 bool MakeDirectory(const NativePath& path) { return !path.empty() && ::mkdir(path.c_str(), 0777) == 0; }
 
 String CurrentDirectory() {
-  std::error_code ec;
-  return FromNative(fs::current_path(ec));
+  char buffer[4096];
+  return ::getcwd(buffer, sizeof(buffer)) != nullptr ? FromNative(buffer) : String();
 }
 
 bool DriveExists(wchar_t /*letter*/) { return false; }
+
+bool CopyListedFile(const NativePath& source, const NativePath& target) { return RawCopy(source, target) == 0; }
 
 bool CopyOneFile(const NativePath& source, const NativePath& target, bool failIfExists, String& message,
                  int& code) {
@@ -111,15 +215,14 @@ bool CopyOneFile(const NativePath& source, const NativePath& target, bool failIf
     return false;
   };
   if (source.empty() || target.empty()) return fail(ENOENT);
-  const Kind targetKind = EntryKind(target);
-  if (failIfExists && targetKind != Kind::Missing) return fail(EEXIST);
-  if (targetKind == Kind::Directory) return fail(EISDIR);
-  if (targetKind != Kind::Missing && IsReadOnly(target)) return fail(EACCES);
-  std::error_code ec;
-  // libstdc++ copies through the kernel (sendfile), never holding the file in memory.
-  fs::copy_file(source, target, failIfExists ? fs::copy_options::none : fs::copy_options::overwrite_existing, ec);
-  if (ec) return fail(ec.value());
-  return true;
+  struct stat st{};
+  if (::lstat(target.c_str(), &st) == 0) {
+    if (failIfExists) return fail(EEXIST);
+    if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+    if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return fail(EACCES);
+  }
+  const int err = RawCopy(source, target);
+  return err == 0 || fail(err);
 }
 
 }  // namespace FileSystemNative

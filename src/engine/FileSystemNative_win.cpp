@@ -31,15 +31,29 @@ String SystemMessage(DWORD code) {
 
 }  // namespace
 
-NativePath ToNative(const String& path) { return NativePath(path); }
+NativePath ToNative(const String& path) { return path; }
 
-String FromNative(const NativePath& path) { return path.native(); }
+String FromNative(const NativePath& path) { return path; }
 
 NativePath Join(const NativePath& parent, const NativePath& name) {
-  std::wstring s = parent.native();
+  NativePath s;
+  s.reserve(parent.size() + name.size() + 1);
+  s = parent;
   if (!s.empty() && s.back() != L'\\' && s.back() != L'/') s += L'\\';
-  s += name.native();
-  return NativePath(std::move(s));
+  s += name;
+  return s;
+}
+
+NativePath Parent(const NativePath& path) {
+  std::size_t end = path.size();
+  while (end > 0 && (path[end - 1] == L'\\' || path[end - 1] == L'/')) --end;
+  if (end == 0) return NativePath();
+  const std::size_t pos = path.find_last_of(L"\\/:", end - 1);
+  if (pos == NativePath::npos) return NativePath();
+  if (path[pos] == L':') return path.substr(0, pos + 1);  // "C:name" -> "C:"
+  if (pos == 2 && path[1] == L':') return path.substr(0, 3);  // "C:\\name" -> "C:\\"
+  if (pos == 0) return NativePath();
+  return path.substr(0, pos);
 }
 
 Kind EntryKind(const NativePath& path) {
@@ -79,7 +93,7 @@ bool IsFile(const NativePath& path) {
 
 bool ListEntries(const NativePath& folder, std::vector<Entry>& out) {
   if (folder.empty()) return false;
-  std::wstring pattern = folder.native();
+  std::wstring pattern = folder;
   if (pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
   pattern += L'*';
   WIN32_FIND_DATAW data{};
@@ -89,7 +103,7 @@ bool ListEntries(const NativePath& folder, std::vector<Entry>& out) {
   do {
     const std::wstring name = data.cFileName;
     if (name == L"." || name == L"..") continue;
-    Entry e{NativePath(name), Kind::File, false};
+    Entry e{name, Kind::File, false, (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0};
     if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
       e.kind = Kind::Link;
       e.linkToDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -102,6 +116,8 @@ bool ListEntries(const NativePath& folder, std::vector<Entry>& out) {
   return true;
 }
 
+bool IsReadOnlyEntry(const NativePath& /*folder*/, const Entry& entry) { return entry.readOnly; }
+
 void ClearReadOnly(const NativePath& path) {
   const DWORD a = Attributes(path);
   if (a == kInvalidAttributes || (a & FILE_ATTRIBUTE_REPARSE_POINT)) return;
@@ -110,6 +126,12 @@ void ClearReadOnly(const NativePath& path) {
 }
 
 bool RemoveFileEntry(const NativePath& path) { return !path.empty() && ::DeleteFileW(path.c_str()) != 0; }
+
+bool RemoveListedFile(const NativePath& path, const Entry& entry) {
+  // The listing already tells the attributes; only a read-only file needs them reset.
+  if (entry.readOnly) ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  return ::DeleteFileW(path.c_str()) != 0;
+}
 
 bool RemoveDirectoryEntry(const NativePath& path) { return !path.empty() && ::RemoveDirectoryW(path.c_str()) != 0; }
 
@@ -135,6 +157,10 @@ bool DriveExists(wchar_t letter) {
   const wchar_t root[] = {letter, L':', L'\\', L'\0'};
   const UINT type = ::GetDriveTypeW(root);
   return type != DRIVE_NO_ROOT_DIR && type != DRIVE_UNKNOWN;
+}
+
+bool CopyListedFile(const NativePath& source, const NativePath& target) {
+  return ::CopyFileW(source.c_str(), target.c_str(), FALSE) != 0;
 }
 
 bool CopyOneFile(const NativePath& source, const NativePath& target, bool failIfExists, String& message,

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 using FileSystemNative::ToNative;
 
 void WriteTextFile(const String& path, const std::string& text) {
-  const auto p = ToNative(path);
+  const fs::path p = ToNative(path);
   std::error_code ec;
   fs::create_directories(p.parent_path(), ec);
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -28,7 +28,7 @@ void WriteTextFile(const String& path, const std::string& text) {
 }
 
 std::string ReadTextFile(const String& path) {
-  std::ifstream in(ToNative(path), std::ios::binary);
+  std::ifstream in(fs::path(ToNative(path)), std::ios::binary);
   if (!in) return "<missing>";
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -39,7 +39,7 @@ bool PathExists(const String& path) {
 
 void MakeDirs(const String& path) {
   std::error_code ec;
-  fs::create_directories(ToNative(path), ec);
+  fs::create_directories(fs::path(ToNative(path)), ec);
 }
 
 void SetReadOnly(const String& path, bool readOnly) {
@@ -187,7 +187,7 @@ bool MakeFolderLink(const String& link, const String& target) {
   return MakeUnixLinkUnderWine(link, target);
 #else
   std::error_code ec;
-  fs::create_directory_symlink(ToNative(target), ToNative(link), ec);
+  fs::create_directory_symlink(fs::path(ToNative(target)), fs::path(ToNative(link)), ec);
   return !ec;
 #endif
 }
@@ -208,7 +208,7 @@ void RemoveLinkForCleanup(const String& link) {
   RunUnixCommand(L"Z:\\bin\\rm -f", {link}, [](const std::wstring& p) { return !PathExists(p); }, link);
 #else
   std::error_code ec;
-  fs::remove(ToNative(link), ec);
+  fs::remove(fs::path(ToNative(link)), ec);
 #endif
 }
 
