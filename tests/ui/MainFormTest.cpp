@@ -266,6 +266,40 @@ TEST_F(MainForm, ProgressBarWithoutOwnerLiesOverPanelZeroUntilFreed) {
   EXPECT_EQ(GetWindow(form->StatusBar1->Handle(), GW_CHILD), nullptr);
 }
 
+TEST_F(MainForm, DpiChangeScalesLayoutAndFontsAndScalesBack) {
+  struct Expect {
+    int dpi;
+    SIZE client;
+    RECT chs;  // btn_chs in the window
+    RECT memo;  // Memo1 in GroupBox2
+    RECT bar;  // StatusBar1 in the window
+    int panel0Right;
+    int chsFont;
+  };
+  const Expect steps[] = {
+      {144, {528, 458}, {372, 240, 509, 326}, {9, 23, 347, 398}, {0, 429, 528, 458}, 465, -23},
+      {96, {352, 305}, {248, 160, 339, 217}, {6, 15, 231, 265}, {0, 286, 352, 305}, 310, -15},
+  };
+  HWND h = form->Handle();
+  for (const auto& e : steps) {
+    SCOPED_TRACE(e.dpi);
+    RECT suggested;
+    GetWindowRect(h, &suggested);
+    SendMessageW(h, WM_DPICHANGED, MAKEWPARAM(e.dpi, e.dpi), reinterpret_cast<LPARAM>(&suggested));
+    RECT c;
+    GetClientRect(h, &c);
+    EXPECT_EQ(c.right, e.client.cx);
+    EXPECT_EQ(c.bottom, e.client.cy);
+    for (auto [hwnd, want] : {std::pair{H(L"btn_chs"), e.chs}, std::pair{H(L"Memo1"), e.memo}, std::pair{H(L"StatusBar1"), e.bar}}) {
+      RECT got = RectInParent(hwnd);
+      EXPECT_TRUE(EqualRect(&got, &want)) << got.left << "," << got.top << "," << got.right << "," << got.bottom;
+    }
+    EXPECT_EQ(form->StatusBar1->PanelRect(0).right, e.panel0Right);
+    EXPECT_EQ(form->StatusBar1->PanelRect(1).right, e.client.cx);
+    EXPECT_EQ(FontOf(H(L"btn_chs")).lfHeight, e.chsFont);
+  }
+}
+
 // Forms built from small descriptions: errors of the builder and the
 // creation event's effect on showing.
 struct TPlainForm : TForm {
