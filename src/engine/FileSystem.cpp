@@ -115,12 +115,7 @@ void CopyTreeBelow(const fsn::NativePath& source, const fsn::NativePath& destina
   std::vector<fsn::Entry> entries;
   fsn::ListEntries(source, entries);
   std::unordered_set<fsn::NativePath> readOnlyTargets;
-  if (!destinationIsNew) {
-    std::vector<fsn::Entry> existing;
-    fsn::ListEntries(destination, existing);
-    for (const auto& e : existing)
-      if (e.kind == fsn::Kind::File && fsn::IsReadOnlyEntry(destination, e)) readOnlyTargets.insert(NameKey(e.name));
-  }
+  bool targetsListed = destinationIsNew;  // listed when the first file comes
   for (const auto& e : entries) {
     const auto from = fsn::Join(source, e.name);
     const auto to = fsn::Join(destination, e.name);
@@ -128,9 +123,16 @@ void CopyTreeBelow(const fsn::NativePath& source, const fsn::NativePath& destina
     if (isDirectory) {
       const bool created = fsn::MakeDirectory(to);
       CopyTreeBelow(from, to, created);
-    } else if (readOnlyTargets.count(NameKey(e.name)) == 0) {
-      fsn::CopyListedFile(from, to);  // a file that cannot be copied is skipped
+      continue;
     }
+    if (!targetsListed) {
+      targetsListed = true;
+      std::vector<fsn::Entry> existing;
+      fsn::ListEntries(destination, existing);
+      for (const auto& t : existing)
+        if (t.kind == fsn::Kind::File && fsn::IsReadOnlyEntry(destination, t)) readOnlyTargets.insert(NameKey(t.name));
+    }
+    if (readOnlyTargets.count(NameKey(e.name)) == 0) fsn::CopyListedFile(from, to);  // failures are skipped
   }
 }
 
@@ -296,13 +298,16 @@ void CopyFileTo(const String& source, const String& destination, bool overwrite)
   ValidatePath(destination, kMaxFilePath);
   const auto from = fsn::ToNative(source);
   const auto to = fsn::ToNative(destination);
+  String message;
+  int code = 0;
+  // The copy is tried first and a failure explained afterwards, so the common
+  // case costs no more system calls than the copy itself.
+  if (fsn::CopyOneFile(from, to, !overwrite, message, code)) return;
   if (!fsn::IsFile(from)) throw EFileNotFoundException(kFileNotFound);
   const String folder = FolderOf(destination);
   if (!folder.empty() && !fsn::IsDirectory(fsn::ToNative(folder))) throw EDirectoryNotFoundException(kPathNotFound);
   if (!overwrite && fsn::EntryKind(to) != fsn::Kind::Missing) throw EArgumentException(kFileExists);
-  String message;
-  int code = 0;
-  if (!fsn::CopyOneFile(from, to, !overwrite, message, code)) throw EInOutError(message, code);
+  throw EInOutError(message, code);
 }
 
 String ExtractFileName(const String& path) {
