@@ -185,17 +185,16 @@ bool TApplication::SetStyle(const String& name) {
 }
 
 void TApplication::CreateForm(TForm* form, const String& resourceName) {
-  std::unique_ptr<TForm> owned(form);
+  // Owned from the start, so a failed load leaves no dangling form reference.
+  forms_.push_back(std::unique_ptr<TForm>(form));
   TResourceStream s(GetModuleHandleW(nullptr), resourceName, MAKEINTRESOURCEW(10) /* RT_RCDATA */);
   TObjectDesc desc = ParseFormDescription(std::string_view(reinterpret_cast<const char*>(s.Memory()), s.Size()));
-  forms_.push_back(std::move(owned));
   BuildOwned(form, desc);
 }
 
 void TApplication::CreateFormFromText(TForm* form, std::string_view utf8Text) {
-  std::unique_ptr<TForm> owned(form);
+  forms_.push_back(std::unique_ptr<TForm>(form));
   TObjectDesc desc = ParseFormDescription(utf8Text);
-  forms_.push_back(std::move(owned));
   BuildOwned(form, desc);
 }
 
@@ -232,7 +231,7 @@ bool NavigationMessage(MSG& msg) {
 }  // namespace
 
 void TApplication::Run() {
-  if (!mainForm_) return;  // nothing would ever end the loop
+  if (!mainForm_ || !mainForm_->Handle()) return;  // no window that could end the loop
   MSG msg;
   while (!terminated_) {
     BOOL r = GetMessageW(&msg, nullptr, 0, 0);

@@ -122,7 +122,8 @@ class TApplication {
   void ResetStyle();
 
   // Builds form from the RCDATA resource of the executable; the first form
-  // built becomes the main form. The application owns the form.
+  // built becomes the main form. The application owns the form from the
+  // call on, also when loading or building it fails (the error propagates).
   void CreateForm(TForm* form, const String& resourceName);
   template <class T>
   T* CreateForm(T*& reference, const String& resourceName) {
@@ -137,7 +138,7 @@ class TApplication {
   void DestroyForms();
 
   // Runs the message loop until the main form is closed or Terminate();
-  // returns at once when no form was created.
+  // returns at once when there is no main form window.
   void Run();
   // Handles the pending messages once and returns.
   void ProcessMessages();
