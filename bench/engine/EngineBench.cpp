@@ -218,30 +218,45 @@ bool IsChs(const String& name) {
   return dot != String::npos && FileSystem::LowerCase(name.substr(dot)) == L".chs";
 }
 
+// Prints the time since the previous lap when ENGINE_BENCH_STEPS is set.
+class Laps {
+ public:
+  explicit Laps(const char* what) : what_(what), on_(std::getenv("ENGINE_BENCH_STEPS") != nullptr) {}
+  void operator()(const char* step) {
+    if (!on_) return;
+    const auto now = std::chrono::steady_clock::now();
+    std::printf("  baseline %s %s: %.2f ms\n", what_, step, std::chrono::duration<double>(now - mark_).count() * 1000);
+    mark_ = now;
+  }
+
+ private:
+  const char* what_;
+  bool on_;
+  std::chrono::steady_clock::time_point mark_ = std::chrono::steady_clock::now();
+};
+
 // The same file changes as the switch, without the engine's checks.
 void BaselineSwitch(const String& tool, const String& ide) {
+  Laps lap("switch");
   PlainMakeDirs(ide + L"bin\\EN_bak");
   for (const auto& name : PlainListFiles(tool + L"bin"))
     if (IsChs(name)) PlainCopyFile(tool + L"bin\\" + name, ide + L"bin\\" + name);
+  lap("resource files");
   PlainCopyTree(ide + L"ObjRepos\\en", ide + L"ObjRepos\\chs");
+  lap("object repository");
   for (const wchar_t* piece : kWelcomePieces) PlainCopyTree(tool + piece, ide + piece);
+  lap("welcome pages");
   const String css = ide + L"Welcomepage\\css";
   PlainMakeDirs(css + L"\\EN_bak");
   PlainCopyFile(css + L"\\bdshome.css", css + L"\\EN_bak\\bdshome.css");
   PlainCopyFile(css + L"\\yapp.css", css + L"\\EN_bak\\yapp.css");
   PlainCopyTree(tool + L"Welcomepage\\css", css);
+  lap("style sheets");
 }
 
 // The same file changes as the restore.
 void BaselineRestore(const String& ide) {
-  const bool steps = std::getenv("ENGINE_BENCH_STEPS") != nullptr;
-  auto mark = std::chrono::steady_clock::now();
-  const auto lap = [&](const char* what) {
-    if (!steps) return;
-    const auto now = std::chrono::steady_clock::now();
-    std::printf("  baseline restore %s: %.2f ms\n", what, std::chrono::duration<double>(now - mark).count() * 1000);
-    mark = now;
-  };
+  Laps lap("restore");
   PlainDeleteTree(ide + L"bin\\EN_bak");
   for (const auto& name : PlainListFiles(ide + L"bin"))
     if (IsChs(name)) PlainDeleteFile(ide + L"bin\\" + name);
@@ -334,36 +349,48 @@ int main(int argc, char** argv) {
   BaselineSwitch(tool, ide);
   BaselineRestore(ide);
   for (int r = 0; r < rounds; ++r) {
-    Settle();
-    auto start = std::chrono::steady_clock::now();
-    BaselineSwitch(tool, ide);
-    baseSwitch = std::min(baseSwitch, Seconds(start));
-    Settle();
-    start = std::chrono::steady_clock::now();
-    BaselineRestore(ide);
-    baseRestore = std::min(baseRestore, Seconds(start));
-
-    ResetPeakMemory();
-    const std::uint64_t before = PeakMemory();
-    CountingHost host, back;
-    Settle();
-    start = std::chrono::steady_clock::now();
-    SwitchToChinese(host);
-    engineSwitch = std::min(engineSwitch, Seconds(start));
-    Settle();
-    start = std::chrono::steady_clock::now();
-    RestoreEnglish(back);
-    engineRestore = std::min(engineRestore, Seconds(start));
-    const std::uint64_t after = PeakMemory();
-    peakGrowth = std::max<std::uint64_t>(peakGrowth, after > before ? after - before : 0);
-    processed = host.processed + back.processed;
-    if (std::getenv("ENGINE_BENCH_STEPS") != nullptr) {
-      for (const CountingHost* h : {&host, &back}) {
-        std::printf("%s steps (ms by end position):", h == &host ? "switch" : "restore");
-        for (int p = 0; p <= 100; ++p)
-          if (h->stepSeconds[p] > 0) std::printf(" %d:%.2f", p, h->stepSeconds[p] * 1000);
-        std::printf("\n");
+    // Odd rounds run the engine first, so that neither side always inherits
+    // the other's leftovers (cache state, pending write-back).
+    const auto runBaseline = [&] {
+      Settle();
+      auto start = std::chrono::steady_clock::now();
+      BaselineSwitch(tool, ide);
+      baseSwitch = std::min(baseSwitch, Seconds(start));
+      Settle();
+      start = std::chrono::steady_clock::now();
+      BaselineRestore(ide);
+      baseRestore = std::min(baseRestore, Seconds(start));
+    };
+    const auto runEngine = [&] {
+      ResetPeakMemory();
+      const std::uint64_t before = PeakMemory();
+      CountingHost host, back;
+      Settle();
+      auto start = std::chrono::steady_clock::now();
+      SwitchToChinese(host);
+      engineSwitch = std::min(engineSwitch, Seconds(start));
+      Settle();
+      start = std::chrono::steady_clock::now();
+      RestoreEnglish(back);
+      engineRestore = std::min(engineRestore, Seconds(start));
+      const std::uint64_t after = PeakMemory();
+      peakGrowth = std::max<std::uint64_t>(peakGrowth, after > before ? after - before : 0);
+      processed = host.processed + back.processed;
+      if (std::getenv("ENGINE_BENCH_STEPS") != nullptr) {
+        for (const CountingHost* h : {&host, &back}) {
+          std::printf("%s steps (ms by end position):", h == &host ? "switch" : "restore");
+          for (int p = 0; p <= 100; ++p)
+            if (h->stepSeconds[p] > 0) std::printf(" %d:%.2f", p, h->stepSeconds[p] * 1000);
+          std::printf("\n");
+        }
       }
+    };
+    if (r % 2 == 0) {
+      runBaseline();
+      runEngine();
+    } else {
+      runEngine();
+      runBaseline();
     }
   }
 
