@@ -20,8 +20,8 @@ constexpr const wchar_t* kPathTooLong = L"The specified path is too long";
 constexpr const wchar_t* kInvalidChars = L"Invalid characters in path";
 constexpr const wchar_t* kFormatNotSupported = L"The path format is not supported";
 
-// Folder paths must stay below MAX_PATH; file paths of a file copy below the
-// limit that leaves room for an 8.3 name.
+// Length limits: folder paths must stay below MAX_PATH, the file paths of a
+// single-file copy below 248 characters.
 constexpr std::size_t kMaxFolderPath = 260;
 constexpr std::size_t kMaxFilePath = 248;
 
@@ -73,6 +73,7 @@ void MakeDirectories(const fsn::NativePath& path) {
 // Depth-first removal below folder, then folder itself. Links are removed as
 // entries and never entered.
 void DeleteTreeBelow(const fsn::NativePath& folder) {
+  fsn::ClearReadOnly(folder);  // before its entries: POSIX needs the folder writable
   std::vector<fsn::Entry> entries;
   fsn::ListEntries(folder, entries);
   for (const auto& e : entries) {
@@ -82,7 +83,6 @@ void DeleteTreeBelow(const fsn::NativePath& folder) {
         fsn::RemoveLinkEntry(child, e.linkToDirectory);
         break;
       case fsn::Kind::Directory:
-        fsn::ClearReadOnly(child);
         DeleteTreeBelow(child);
         break;
       case fsn::Kind::File:
@@ -92,7 +92,6 @@ void DeleteTreeBelow(const fsn::NativePath& folder) {
         break;
     }
   }
-  fsn::ClearReadOnly(folder);
   fsn::RemoveDirectoryEntry(folder);
 }
 
