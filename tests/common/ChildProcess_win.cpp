@@ -14,7 +14,7 @@ ChildProcess::ChildProcess(const String& path, const String& argument) {
   STARTUPINFOW si{};
   si.cb = sizeof(si);
   PROCESS_INFORMATION pi{};
-  if (!::CreateProcessW(path.c_str(), buffer.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
+  if (!::CreateProcessW(path.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
                         &pi))
     throw std::runtime_error("cannot start " + WideToUtf8(path) + ": " + std::to_string(::GetLastError()));
   ::CloseHandle(pi.hThread);
