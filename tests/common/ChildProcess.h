@@ -25,6 +25,10 @@ class ChildProcess {
   // Waits at most timeoutMs for the process to end; its status, or nothing
   // when it still runs.
   std::optional<ExitStatus> WaitForExit(int timeoutMs);
+  // Ends the process and waits (bounded) until it has ended, while this object
+  // still holds it: on Linux it stays an unreaped zombie, on Windows the
+  // process handle stays open. False when it did not end in time.
+  bool EndButKeepHold(int timeoutMs);
 
  private:
   std::uint32_t id_ = 0;

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -48,6 +49,21 @@ std::optional<ExitStatus> ChildProcess::WaitForExit(int timeoutMs) {
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+}
+
+bool ChildProcess::EndButKeepHold(int timeoutMs) {
+  if (::kill(static_cast<pid_t>(id_), SIGKILL) != 0) return false;
+  const std::string statPath = "/proc/" + std::to_string(id_) + "/stat";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream in(statPath);
+    std::string stat;
+    std::getline(in, stat);
+    const auto close = stat.rfind(')');
+    if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 bool EndedByKill(const ExitStatus& status) { return status.signalled && status.code == SIGKILL; }

@@ -39,6 +39,11 @@ std::optional<ExitStatus> ChildProcess::WaitForExit(int timeoutMs) {
   return status_;
 }
 
+bool ChildProcess::EndButKeepHold(int timeoutMs) {
+  if (!::TerminateProcess(handle_, 7)) return false;
+  return ::WaitForSingleObject(handle_, static_cast<DWORD>(timeoutMs)) == WAIT_OBJECT_0;
+}
+
 bool EndedByKill(const ExitStatus& status) { return !status.signalled && status.code == 0; }
 
 void CopyExecutable(const String& from, const String& to) {

@@ -171,6 +171,31 @@ TEST(CommonFunctions, KillProcessByNameNeverEndsTheCallingProcess) {
   }
 }
 
+// A process that has ended is not running, even while its parent still holds
+// it (an unreaped child on Linux, an open process handle on Windows).
+TEST(CommonFunctions, EndedProcessIsNeitherRunningNorKilled) {
+  Sleepers sleepers;
+  const String name = L"ended" + Tag() + L".exe";
+  ChildProcess& p = sleepers.Start(name);
+  ASSERT_TRUE(TCommonFunctions::IsProcessRunning(name));
+  ASSERT_TRUE(p.EndButKeepHold(kExitTimeoutMs));
+  EXPECT_FALSE(TCommonFunctions::IsProcessRunning(name));
+  EXPECT_FALSE(TCommonFunctions::KillProcessByName(name));
+}
+
+#ifndef _WIN32
+// Removing a running program's file does not change the name it is listed under.
+TEST(CommonFunctions, ProcessWhoseFileWasRemovedKeepsItsName) {
+  Sleepers sleepers;
+  const String name = L"removed" + Tag() + L".exe";
+  const ChildProcess& p = sleepers.Start(name);
+  const std::string link = "/proc/" + std::to_string(p.Id()) + "/exe";
+  ASSERT_TRUE(std::filesystem::remove(std::filesystem::read_symlink(link)));
+  EXPECT_TRUE(TCommonFunctions::IsProcessRunning(name));
+  EXPECT_TRUE(TCommonFunctions::KillProcessByName(name));
+}
+#endif
+
 TEST(CommonFunctions, NameMatchingRules) {
   struct Case {
     String listed;
