@@ -139,6 +139,9 @@ TEST(FileSystemErrors, FailedCopyRaisesInOutErrorWithTheSystemText) {
     EXPECT_NE(e.ErrorCode(), 0);
   }
   EXPECT_EQ(ReadTextFile(b + L"locked.chs"), "locked");
+  // A file copied onto itself keeps its content.
+  EXPECT_THROW(CopyFileTo(b + L"new.chs", b + L"new.chs", true), EInOutError);
+  EXPECT_EQ(ReadTextFile(b + L"new.chs"), "new");
   // A read-only file is not deleted either, as on Windows.
   EXPECT_FALSE(RemoveFile(b + L"locked.chs"));
   EXPECT_TRUE(PathExists(b + L"locked.chs"));
