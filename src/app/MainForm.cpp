@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "AppSystem.h"
+#include "FileSystem.h"
 #include "InstallContext.h"
 #include "MessageTable.h"
 #include "Preflight.h"
@@ -29,9 +30,8 @@ constexpr int kIconOffsetY = -4;
 }  // namespace
 
 bool InstallMarkerExists() {
-  const String marker = IdeRootDir + L"bin\\EN_bak";
-  const DWORD attributes = GetFileAttributesW(marker.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  // Only a folder counts: a plain file of that name leaves the IDE English.
+  return FileSystem::DirectoryExists(IdeRootDir + L"bin\\EN_bak");
 }
 
 TMainForm::TMainForm() {
