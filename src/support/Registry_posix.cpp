@@ -10,15 +10,12 @@
 #include <utility>
 
 #include "Registry.h"
+#include "RegistryRules.h"
 #include "RegistryMemoryStore.h"
 
 namespace {
 
-// Windows value types.
-constexpr std::uint32_t kRegSz = 1;
-constexpr std::uint32_t kRegExpandSz = 2;
-constexpr std::uint32_t kRegBinary = 3;
-constexpr std::uint32_t kRegDword = 4;
+using namespace registry_rules;
 
 constexpr std::size_t kMaxKeyNameLength = 255;
 constexpr std::size_t kMaxValueNameLength = 16383;
@@ -225,25 +222,6 @@ String BytesText(const std::vector<std::uint8_t>& data) {
   return out;
 }
 
-RegDataType TypeOf(std::uint32_t type) {
-  switch (type) {
-    case kRegSz: return RegDataType::String;
-    case kRegExpandSz: return RegDataType::ExpandString;
-    case kRegDword: return RegDataType::Integer;
-    case kRegBinary: return RegDataType::Binary;
-    default: return RegDataType::Unknown;
-  }
-}
-
-[[noreturn]] void Raise(const wchar_t* fmt, const String& name) {
-  throw ERegistryException(FormatText(fmt, {name}));
-}
-
-bool SplitRelative(const String& key, String& rest) {
-  const bool relative = key.empty() || key[0] != L'\\';
-  rest = relative ? key : key.substr(1);
-  return relative;
-}
 
 }  // namespace
 

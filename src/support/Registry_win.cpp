@@ -5,8 +5,11 @@
 #include <utility>
 
 #include "Registry.h"
+#include "RegistryRules.h"
 
 namespace {
+
+using namespace registry_rules;
 
 // Owns one opened registry key; closes it when dropped. Move-only.
 class UniqueHkey {
@@ -41,27 +44,6 @@ HKEY HiveKey(HiveHandle hive) {
   return reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<LONG>(hive)));
 }
 
-RegDataType TypeOf(DWORD type) {
-  switch (type) {
-    case REG_SZ: return RegDataType::String;
-    case REG_EXPAND_SZ: return RegDataType::ExpandString;
-    case REG_DWORD: return RegDataType::Integer;
-    case REG_BINARY: return RegDataType::Binary;
-    default: return RegDataType::Unknown;
-  }
-}
-
-[[noreturn]] void Raise(const wchar_t* fmt, const String& name) {
-  throw ERegistryException(FormatText(fmt, {name}));
-}
-
-// A path is taken from the hive when it begins with a backslash; that
-// backslash is not part of the name handed to the registry.
-bool SplitRelative(const String& key, String& rest) {
-  const bool relative = key.empty() || key[0] != L'\\';
-  rest = relative ? key : key.substr(1);
-  return relative;
-}
 
 }  // namespace
 
