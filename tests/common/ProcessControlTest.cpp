@@ -1,6 +1,7 @@
 // Process control against real processes: copies of the sleeper helper started
-// under the names the tool looks for. Every name carries this test's process
-// id, so a run never touches processes of anybody else on the machine.
+// under the names the tool looks for. Outside Wine every name carries this
+// test's process id, so a run never touches processes of anybody else on the
+// machine.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -28,7 +29,20 @@ const String kSleeperFile = L"lumivar_sleeper.exe";
 const String kSleeperFile = L"lumivar_sleeper";
 #endif
 
-String Tag() { return L"-" + std::to_wstring(ProcessTable::CurrentProcessId()); }
+// Under Wine the process table holds only the processes of the test's own
+// prefix, so the helpers run under the IDE's real names (BDS.EXE, DCC32.exe).
+// Elsewhere every process of the machine is listed and could be ended (a
+// developer's open IDE among them): there the names carry the test's process id.
+bool RunsUnderWine() {
+#ifdef _WIN32
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+  return false;
+#endif
+}
+
+String Tag() { return RunsUnderWine() ? L"" : L"-" + std::to_wstring(ProcessTable::CurrentProcessId()); }
 
 String SleeperPath() { return TCommonFunctions::GetModulePath() + kSleeperFile; }
 
