@@ -191,7 +191,17 @@ struct ProcessCase {
 
 class RunningIdeTest : public MainWindowTest, public ::testing::WithParamInterface<ProcessCase> {};
 
+// Answering Yes ends every bds.exe, DCC32.exe and delphi32.exe the process
+// table lists. Under Wine that is only the test prefix's own processes; on a
+// real Windows machine it could be a developer's open IDE, so the case runs
+// under Wine only.
+bool RunsUnderWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 TEST_P(RunningIdeTest, RealProcesses) {
+  if (!RunsUnderWine()) GTEST_SKIP() << "would end the machine's own IDE processes";
   const ProcessCase& c = GetParam();
   TempDir dir;
   std::vector<std::unique_ptr<ChildProcess>> children;
