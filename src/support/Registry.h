@@ -42,6 +42,7 @@ class TRegistry {
   HiveHandle RootKey() const;
   void SetLazyWrite(bool lazy);
   void SetAccess(std::uint32_t access);
+  std::uint32_t Access() const;
 
   // One leading backslash is dropped; an empty path opens the hive itself.
   // Never raises.

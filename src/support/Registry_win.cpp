@@ -120,6 +120,7 @@ void TRegistry::SetRootKey(HiveHandle root) {
 HiveHandle TRegistry::RootKey() const { return impl_->root; }
 void TRegistry::SetLazyWrite(bool lazy) { impl_->lazyWrite = lazy; }
 void TRegistry::SetAccess(std::uint32_t access) { impl_->access = access; }
+std::uint32_t TRegistry::Access() const { return impl_->access; }
 
 bool TRegistry::OpenKey(const String& key, bool canCreate) {
   String sub;
@@ -138,16 +139,6 @@ bool TRegistry::OpenKey(const String& key, bool canCreate) {
   impl_->Close();
   impl_->current = std::move(key2);
   return true;
-}
-
-bool TRegistry::OpenKeyReadOnly(const String& key) {
-  const std::uint32_t saved = impl_->access;
-  for (std::uint32_t rights : {kKeyRead, kStandardRightsRead | kKeyQueryValue | kKeyEnumerateSubKeys, kKeyQueryValue}) {
-    impl_->access = rights;
-    if (OpenKey(key, false)) return true;
-  }
-  impl_->access = saved;
-  return false;
 }
 
 void TRegistry::CloseKey() { impl_->Close(); }
