@@ -25,7 +25,7 @@
 #include "FileSystemNative.h"
 #include "InstallContext.h"
 #include "LocalizationEngine.h"
-#include "RegistryExUnit.h"
+#include "RegistryEx.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -46,11 +46,7 @@ const wchar_t* const kWelcomePieces[] = {L"Welcomepage\\chs", L"Welcomepage\\xml
 // A host that only counts: the bench measures the engine, not a window.
 class CountingHost : public IEngineHost {
  public:
-  void AttachProgressBar() override {
-    bar_ = true;
-    last_ = std::chrono::steady_clock::now();
-  }
-  bool HasProgressBar() const override { return bar_; }
+  CountingHost() : last_(std::chrono::steady_clock::now()) {}
   void SetProgressPosition(int position) override {
     ++positions;
     // Time spent since the previous position, by the position it ends at.
@@ -58,14 +54,12 @@ class CountingHost : public IEngineHost {
     stepSeconds[position] += std::chrono::duration<double>(now - last_).count();
     last_ = now;
   }
-  void ReleaseProgressBar() override { bar_ = false; }
   void ProcessMessages() override { ++processed; }
   int positions = 0;
   int processed = 0;
   double stepSeconds[101] = {};
 
  private:
-  bool bar_ = false;
   std::chrono::steady_clock::time_point last_;
 };
 
@@ -334,8 +328,7 @@ int main(int argc, char** argv) {
   const String root = base + L"\\lumivar-engine-bench-" + std::to_wstring(std::random_device{}() % 1000000);
   const String tool = root + L"\\tool\\";
   const String ide = root + L"\\ide\\";
-  ToolDir = tool;
-  IdeRootDir = ide;
+  const InstallContext context{tool, ide, false};
   RegistryEx::WriteString(1, L"\\Software\\Embarcadero\\Locales", L"bench", L"EN");
 
   std::printf("generating in %s ...\n", WideToUtf8(root).c_str());
@@ -367,11 +360,11 @@ int main(int argc, char** argv) {
       CountingHost host, back;
       Settle();
       auto start = std::chrono::steady_clock::now();
-      SwitchToChinese(host);
+      SwitchToChinese(context, host);
       engineSwitch = std::min(engineSwitch, Seconds(start));
       Settle();
       start = std::chrono::steady_clock::now();
-      RestoreEnglish(back);
+      RestoreEnglish(context, back);
       engineRestore = std::min(engineRestore, Seconds(start));
       const std::uint64_t after = PeakMemory();
       peakGrowth = std::max<std::uint64_t>(peakGrowth, after > before ? after - before : 0);

@@ -2,9 +2,9 @@
 
 #include <shellapi.h>
 
-#include "CommonUnit.h"
+#include "ProcessControl.h"
 #include "LocalizationEngine.h"
-#include "probes.h"
+#include "Probes.h"
 #include "Forms.h"
 
 namespace {
@@ -38,8 +38,10 @@ class RealSystem final : public IAppSystem {
     ::ShellExecuteW(owner, operation.c_str(), file.c_str(), parameters, directory, showCommand);
   }
 
-  bool SwitchToChinese(IEngineHost& host) override { return ::SwitchToChinese(host); }
-  bool RestoreEnglish(IEngineHost& host) override { return ::RestoreEnglish(host); }
+  void SwitchToChinese(const InstallContext& context, IEngineHost& host) override {
+    ::SwitchToChinese(context, host);
+  }
+  void RestoreEnglish(const InstallContext& context, IEngineHost& host) override { ::RestoreEnglish(context, host); }
 };
 
 IAppSystem* installed = nullptr;

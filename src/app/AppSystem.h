@@ -9,9 +9,9 @@
 
 #include <windows.h>
 
+#include "EngineHost.h"
+#include "InstallContext.h"
 #include "Strings.h"
-
-class IEngineHost;
 
 class IAppSystem {
  public:
@@ -46,8 +46,8 @@ class IAppSystem {
                             const wchar_t* directory, int showCommand) = 0;
 
   // The localization operations.
-  virtual bool SwitchToChinese(IEngineHost& host) = 0;
-  virtual bool RestoreEnglish(IEngineHost& host) = 0;
+  virtual void SwitchToChinese(const InstallContext& context, IEngineHost& host) = 0;
+  virtual void RestoreEnglish(const InstallContext& context, IEngineHost& host) = 0;
 };
 
 // The implementation in use: the real one unless a test installed another.

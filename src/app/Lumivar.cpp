@@ -1,11 +1,13 @@
 // Program entry. The diagnostics log has already installed itself as the
-// assertion hook (CommonUnit's start-up code) when wWinMain runs.
+// assertion hook (its module's start-up code) when wWinMain runs.
 #include <windows.h>
 
+#include "DiagnosticsLog.h"
 #include "Forms.h"
 #include "MainForm.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  InstallDiagnosticsLog();
   Application->Initialize();
   Application->SetMainFormOnTaskbar(true);
   Application->SetStyle(L"Metropolis UI Green");

@@ -3,12 +3,10 @@
 #include <commctrl.h>
 
 #include "AppSystem.h"
-#include "FileSystem.h"
-#include "InstallContext.h"
+#include "IdeLayout.h"
 #include "MessageTable.h"
 #include "Preflight.h"
 
-TProgressBar* ProgressBar = nullptr;
 TMainForm* MainForm = nullptr;
 
 const String QQContactLink = L"tencent://message/?uin=3307145226&Site=;Menu=yes";
@@ -28,11 +26,6 @@ constexpr int kIconOffsetX = -5;
 constexpr int kIconOffsetY = -4;
 
 }  // namespace
-
-bool InstallMarkerExists() {
-  // Only a folder counts: a plain file of that name leaves the IDE English.
-  return FileSystem::DirectoryExists(IdeRootDir + L"bin\\EN_bak");
-}
 
 TMainForm::TMainForm() {
   RegisterField(L"Memo1", Memo1);
@@ -61,7 +54,9 @@ TMainForm::TMainForm() {
 
 void TMainForm::FormCreate(TObject* /*Sender*/) {
   try {
-    if (!RunPreflightChecks()) return;  // the process has been ended
+    const std::optional<InstallContext> found = RunPreflightChecks();
+    if (!found) return;  // the process has been ended
+    context_ = *found;
 
     SetCaption(MainWindowCaption());
     StatusBar1->SetPanelText(0, LoadMessageText(kTextIdle));
@@ -93,7 +88,7 @@ void TMainForm::btn_enClick(TObject* Sender) { RunCommand(Sender, btn_en, false)
 
 void TMainForm::RunCommand(TObject* sender, TButton* button, bool toChinese) {
   IAppSystem& sys = AppSystem();
-  const bool installed = InstallMarkerExists();
+  const bool installed = InstallMarkerExists(context_);
   if (toChinese && installed) {
     sys.MessageDialog(LoadMessageText(kTextAlreadyChinese));
     return;
@@ -111,8 +106,14 @@ void TMainForm::RunCommand(TObject* sender, TButton* button, bool toChinese) {
   SetEnabled(false);
   Application->ProcessMessages();
   try {
-    const bool done = toChinese ? sys.SwitchToChinese(*this) : sys.RestoreEnglish(*this);
-    if (done) sys.MessageDialog(FormatMessageText(kTextDone, {operation}));
+    {
+      const ProgressBarScope progress(*this);
+      if (toChinese)
+        sys.SwitchToChinese(context_, *this);
+      else
+        sys.RestoreEnglish(context_, *this);
+    }
+    sys.MessageDialog(FormatMessageText(kTextDone, {operation}));
   } catch (...) {
     BackToIdle();
     throw;  // on to the application-wide exception report
@@ -154,27 +155,22 @@ void TMainForm::StatusBar1DrawPanel(TStatusBar* StatusBar, TStatusPanel* Panel, 
 // ---------------------------------------------------------------- progress bar
 
 void TMainForm::AttachProgressBar() {
-  if (!ProgressBar) ProgressBar = new TProgressBar(nullptr);
-  ProgressBar->SetMin(0);
-  ProgressBar->SetMax(100);
-  ProgressBar->SetStep(1);
-  ProgressBar->SetPosition(0);
-  ProgressBar->SetParent(StatusBar1);
+  if (!progressBar_) progressBar_ = std::make_unique<TProgressBar>(nullptr);
+  TProgressBar& bar = *progressBar_;
+  bar.SetMin(0);
+  bar.SetMax(100);
+  bar.SetStep(1);
+  bar.SetPosition(0);
+  bar.SetParent(StatusBar1);
   RECT rect{};
   SendMessageW(StatusBar1->Handle(), SB_GETRECT, 0, reinterpret_cast<LPARAM>(&rect));
-  ProgressBar->SetBounds(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  bar.SetBounds(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
 }
 
-bool TMainForm::HasProgressBar() const { return ProgressBar != nullptr; }
+void TMainForm::ReleaseProgressBar() { progressBar_.reset(); }
 
 void TMainForm::SetProgressPosition(int position) {
-  if (ProgressBar) ProgressBar->SetPosition(position);
-}
-
-void TMainForm::ReleaseProgressBar() {
-  TProgressBar* bar = ProgressBar;
-  ProgressBar = nullptr;
-  delete bar;
+  if (progressBar_) progressBar_->SetPosition(position);
 }
 
 void TMainForm::ProcessMessages() { Application->ProcessMessages(); }

@@ -4,13 +4,12 @@
 // the fields and handlers below by name.
 #pragma once
 
+#include <memory>
+
 #include "Controls.h"
 #include "EngineHost.h"
 #include "Forms.h"
-
-// The one progress bar of the process; null except while an operation runs
-// (or after one stopped before it could free it; the next attach reuses it).
-extern TProgressBar* ProgressBar;
+#include "InstallContext.h"
 
 // The messenger contact link opened from the status bar's icon panel.
 extern const String QQContactLink;
@@ -43,12 +42,21 @@ class TMainForm : public TForm, public IEngineHost {
   int GetStatusBarOnClickPanel();
   void QQContact();
 
-  // IEngineHost: the progress bar over status panel 0 and the message pump.
-  void AttachProgressBar() override;
-  bool HasProgressBar() const override;
+  // The progress bar over status panel 0, which exists only while a command
+  // runs: AttachProgressBar creates it (a bar still there is reused), range
+  // 0..100, position 0; ReleaseProgressBar frees it. RunCommand holds it
+  // through a ProgressBarScope.
+  void AttachProgressBar();
+  void ReleaseProgressBar();
+  // The bar while it exists, else null.
+  TProgressBar* ProgressBar() const { return progressBar_.get(); }
+
+  // IEngineHost: moves the bar (when there is one) and pumps messages.
   void SetProgressPosition(int position) override;
-  void ReleaseProgressBar() override;
   void ProcessMessages() override;
+
+  // What the start-up checks found; empty until FormCreate ran them.
+  const InstallContext& Context() const { return context_; }
 
  private:
   // The shared body of the two buttons: toChinese selects the marker sense,
@@ -56,10 +64,22 @@ class TMainForm : public TForm, public IEngineHost {
   void RunCommand(TObject* sender, TButton* button, bool toChinese);
   // Enables the window and puts the idle status text back.
   void BackToIdle();
+
+  InstallContext context_;
+  std::unique_ptr<TProgressBar> progressBar_;
+};
+
+// Holds the main window's progress bar for the length of one command.
+class ProgressBarScope {
+ public:
+  explicit ProgressBarScope(TMainForm& form) : form_(form) { form_.AttachProgressBar(); }
+  ~ProgressBarScope() { form_.ReleaseProgressBar(); }
+  ProgressBarScope(const ProgressBarScope&) = delete;
+  ProgressBarScope& operator=(const ProgressBarScope&) = delete;
+
+ private:
+  TMainForm& form_;
 };
 
 // The main window of the program.
 extern TMainForm* MainForm;
-
-// True when the install marker (IdeRootDir + "bin\EN_bak") exists as a directory.
-bool InstallMarkerExists();

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include "AppSystem.h"
-#include "InstallContext.h"
 #include "MessageTable.h"
 
 const String CompilerExe32 = L"DCC32.exe";
@@ -32,9 +31,9 @@ constexpr int kTextIdeKey = 5;
 constexpr int kTextNotInstalled = 7;
 constexpr int kTextWrongVersion = 8;
 
-bool Stop() {
+std::optional<InstallContext> Stop() {
   AppSystem().EndProcess(0);
-  return false;
+  return std::nullopt;
 }
 
 String NotInstalledText() {
@@ -48,16 +47,17 @@ bool IsIdeRunning() {
   return sys.IsProcessRunning(L"bds.exe") || sys.IsProcessRunning(L"delphi32.exe");
 }
 
-void KillIdeProcesses() {
+void KillIdeProcesses(bool win64) {
   IAppSystem& sys = AppSystem();
   sys.KillProcessByName(CompilerExe32);
-  if (Win64Flag) sys.KillProcessByName(CompilerExe64);
+  if (win64) sys.KillProcessByName(CompilerExe64);
   sys.KillProcessByName(L"bds.exe");
   sys.KillProcessByName(L"delphi32.exe");
 }
 
-bool RunPreflightChecks() {
+std::optional<InstallContext> RunPreflightChecks() {
   IAppSystem& sys = AppSystem();
+  InstallContext found;
 
   if (!sys.IsAdministrator()) {
     sys.ShowMessageBox(AdminRequiredText, HintTitle, MB_ICONERROR);
@@ -66,12 +66,12 @@ bool RunPreflightChecks() {
 
   if (sys.IsUacEnabled()) sys.ShowMessageBox(UacAdviceText, HintTitle, MB_ICONINFORMATION);
 
-  Win64Flag = sys.IsWin64();
+  found.Win64Flag = sys.IsWin64();
 
   if (IsIdeRunning()) {
     const int answer = sys.ShowMessageBox(IdeRunningText, WarningTitle, MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON3);
     if (answer == IDYES) {
-      KillIdeProcesses();
+      KillIdeProcesses(found.Win64Flag);
     } else if (answer != IDNO) {
       // Cancel, or the box closed, which the system reports as Cancel.
       return Stop();
@@ -84,13 +84,13 @@ bool RunPreflightChecks() {
   }
 
   // Stored before it is tested: the value is kept exactly as read.
-  IdeRootDir = sys.ReadIdeRootDir();
-  if (IdeRootDir.empty()) {
+  found.IdeRootDir = sys.ReadIdeRootDir();
+  if (found.IdeRootDir.empty()) {
     sys.MessageDialog(NotInstalledText());
     return Stop();
   }
 
-  const String version = sys.GetFileVersionText(IdeRootDir + L"bin\\bds.exe");
+  const String version = sys.GetFileVersionText(found.IdeRootDir + L"bin\\bds.exe");
   const String expected = LoadMessageText(kTextIdeVersion);
   if (version != expected) {
     sys.MessageDialog(
@@ -99,8 +99,8 @@ bool RunPreflightChecks() {
   }
 
   // The executable's directory, with its trailing delimiter.
-  ToolDir = sys.GetModulePath();
-  return true;
+  found.ToolDir = sys.GetModulePath();
+  return found;
 }
 
 String MainWindowCaption() {

@@ -1,8 +1,11 @@
 // The start-up checks that run while the main window is being created: rights,
 // user account control advice, running IDE and compiler processes, the IDE's
-// registration and build. They fill the install context (InstallContext.h).
+// registration and build. They return what they found (InstallContext.h).
 #pragma once
 
+#include <optional>
+
+#include "InstallContext.h"
 #include "Strings.h"
 
 // Names of the command-line compilers ended together with the IDE.
@@ -20,12 +23,12 @@ extern const String WarningTitle;        // "警告"
 bool IsIdeRunning();
 // Ends the compilers (the 64-bit one only on 64-bit Windows) and the IDE
 // processes, without waiting for them.
-void KillIdeProcesses();
+void KillIdeProcesses(bool win64);
 
-// Runs the checks in order, from the administrator test to the IDE build,
-// and sets Win64Flag, IdeRootDir and ToolDir. On a fatal finding it shows its
-// message, ends the process with exit code 0 and returns false.
-bool RunPreflightChecks();
+// Runs the checks in order, from the administrator test to the IDE build, and
+// returns what they found. On a fatal finding it shows its message, ends the
+// process with exit code 0 and returns nothing.
+std::optional<InstallContext> RunPreflightChecks();
 
 // The window caption: texts 0 and 2, " - ", text 1 and "（共享免费版）".
 String MainWindowCaption();

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "RegistryExUnit.h"
+#include "RegistryEx.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "Exceptions.h"
 #include "FileSystem.h"
 #include "IdeRegistry.h"
-#include "InstallContext.h"
+#include "IdeLayout.h"
 
 const wchar_t* const kSameFolderRefusal = L"语言包所在目录与 IDE 安装目录相同，无法执行此操作！";
 
@@ -14,26 +14,7 @@ namespace {
 
 using namespace FileSystem;
 
-const wchar_t* const kWelcomePageFolders[] = {L"Welcomepage\\chs", L"Welcomepage\\xml\\chs",
-                                              L"Welcomepage\\xsl\\chs"};
-
-// Releases the progress bar on every way out of an operation.
-class ProgressBarRelease {
- public:
-  explicit ProgressBarRelease(IEngineHost& host) : host_(host) {}
-  ~ProgressBarRelease() {
-    try {
-      if (host_.HasProgressBar()) host_.ReleaseProgressBar();
-    } catch (...) {
-      // Never let the cleanup replace the error already on its way out.
-    }
-  }
-  ProgressBarRelease(const ProgressBarRelease&) = delete;
-  ProgressBarRelease& operator=(const ProgressBarRelease&) = delete;
-
- private:
-  IEngineHost& host_;
-};
+using IdeLayout::kWelcomePageFolders;
 
 // round(50 * done / count) with ties going to the even neighbour.
 int HalfOfHundredRounded(std::size_t done, std::size_t count) {
@@ -47,8 +28,8 @@ int HalfOfHundredRounded(std::size_t done, std::size_t count) {
 
 // With the pack inside the IDE's root folder the steps would delete pack files
 // before copying them, so neither operation runs there.
-void RefuseSameFolder() {
-  if (SameFolder(ToolDir, IdeRootDir)) throw Exception(kSameFolderRefusal);
+void RefuseSameFolder(const InstallContext& context) {
+  if (SameFolder(context.ToolDir, context.IdeRootDir)) throw Exception(kSameFolderRefusal);
 }
 
 void DeleteTreeIfPresent(const String& path) {
@@ -57,10 +38,10 @@ void DeleteTreeIfPresent(const String& path) {
 
 }  // namespace
 
-bool SwitchToChinese(IEngineHost& host) {
-  RefuseSameFolder();
-  host.AttachProgressBar();
-  ProgressBarRelease release(host);
+void SwitchToChinese(const InstallContext& context, IEngineHost& host) {
+  RefuseSameFolder(context);
+  const String& ToolDir = context.ToolDir;
+  const String& IdeRootDir = context.IdeRootDir;
   ResetIdeLayout();
 
   const String packBin = ToolDir + L"bin";
@@ -113,13 +94,12 @@ bool SwitchToChinese(IEngineHost& host) {
 
   SetIdeLocale(true);
   host.SetProgressPosition(100);
-  return true;
 }
 
-bool RestoreEnglish(IEngineHost& host) {
-  RefuseSameFolder();
-  host.AttachProgressBar();
-  ProgressBarRelease release(host);
+void RestoreEnglish(const InstallContext& context, IEngineHost& host) {
+  RefuseSameFolder(context);
+  const String& ToolDir = context.ToolDir;
+  const String& IdeRootDir = context.IdeRootDir;
   ResetIdeLayout();
 
   const String ideBin = IdeRootDir + L"bin";
@@ -155,5 +135,4 @@ bool RestoreEnglish(IEngineHost& host) {
 
   SetIdeLocale(false);
   host.SetProgressPosition(100);
-  return true;
 }

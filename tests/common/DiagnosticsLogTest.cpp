@@ -15,7 +15,8 @@
 #include <string>
 
 #include "Assert.h"
-#include "CommonUnit.h"
+#include "DiagnosticsLog.h"
+#include "ProcessControl.h"
 #include "Compat.h"
 #include "Exceptions.h"
 #include "TempDir.h"

@@ -15,7 +15,7 @@
 #endif
 
 #include "ChildProcess.h"
-#include "CommonUnit.h"
+#include "ProcessControl.h"
 #include "ProcessTable.h"
 #include "TempDir.h"
 

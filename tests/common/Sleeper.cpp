@@ -10,7 +10,7 @@
 #include <cstring>
 #include <thread>
 
-#include "CommonUnit.h"
+#include "ProcessControl.h"
 
 namespace {
 

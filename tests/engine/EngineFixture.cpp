@@ -7,7 +7,6 @@
 #include <system_error>
 
 #include "FileSystemNative.h"
-#include "InstallContext.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -212,19 +211,7 @@ void RemoveLinkForCleanup(const String& link) {
 #endif
 }
 
-void RecordingHost::AttachProgressBar() {
-  bar_ = true;
-  events.push_back("attach");
-}
-
-void RecordingHost::SetProgressPosition(int position) {
-  events.push_back(bar_ ? "pos " + std::to_string(position) : "pos-without-bar " + std::to_string(position));
-}
-
-void RecordingHost::ReleaseProgressBar() {
-  bar_ = false;
-  events.push_back("release");
-}
+void RecordingHost::SetProgressPosition(int position) { events.push_back("pos " + std::to_string(position)); }
 
 void RecordingHost::ProcessMessages() { events.push_back("process"); }
 
@@ -240,8 +227,6 @@ EngineLayout::EngineLayout() {
   ide = temp.Path() + L"\\ide\\";
   MakeDirs(tool);
   MakeDirs(ide);
-  ToolDir = tool;
-  IdeRootDir = ide;
 }
 
 void EngineLayout::MakeIde() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "EngineHost.h"
+#include "InstallContext.h"
 #include "Strings.h"
 #include "TempDir.h"
 
@@ -32,31 +33,26 @@ bool RunningUnderWine();
 // Removes a link left by a test, so the temp folder can go (under Wine via rm).
 void RemoveLinkForCleanup(const String& link);
 
-// Records what the engine tells its host, in order: "attach", "pos N",
-// "process", "release". The bar's existence is tracked like the window's.
+// Records what the engine tells its host, in order: "pos N" and "process".
 class RecordingHost : public IEngineHost {
  public:
-  void AttachProgressBar() override;
-  bool HasProgressBar() const override { return bar_; }
   void SetProgressPosition(int position) override;
-  void ReleaseProgressBar() override;
   void ProcessMessages() override;
 
   std::vector<std::string> events;
   std::vector<std::string> Positions() const;  // the "pos N" events only
-
- private:
-  bool bar_ = false;
 };
 
 // An IDE installation and a language pack side by side in a temp folder.
-// ToolDir and IdeRootDir are pointed at them (with a trailing backslash).
+// Context() names them as the tool folder and the IDE root (with a trailing
+// backslash).
 struct EngineLayout {
   TempDir temp;
-  String tool;  // ToolDir
-  String ide;   // IdeRootDir
+  String tool;  // the tool folder
+  String ide;   // the IDE root
 
   EngineLayout();
+  InstallContext Context() const { return InstallContext{tool, ide, false}; }
   // The English IDE: bin\bds.exe and bin\other.dll, ObjRepos\en with a
   // nested file, Welcomepage\css with bdshome.css, yapp.css and site.css.
   void MakeIde();

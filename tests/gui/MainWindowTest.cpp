@@ -12,9 +12,9 @@
 #include <sstream>
 
 #include "ChildProcess.h"
-#include "CommonUnit.h"
+#include "DiagnosticsLog.h"
+#include "ProcessControl.h"
 #include "GuiFixture.h"
-#include "InstallContext.h"
 #include "MainForm.h"
 #include "ScriptedSystem.h"
 #include "TempDir.h"
@@ -44,9 +44,6 @@ class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitApplication();
-    ToolDir.clear();
-    IdeRootDir.clear();
-    Win64Flag = false;
     sys.rootDir = kRoot;
     sys.versions[kBds] = kIdeVersion;
     previous = SetAppSystem(&sys);
@@ -55,8 +52,6 @@ class MainWindowTest : public ::testing::Test {
     Application->OnException = nullptr;
     Application->DestroyForms();
     form = nullptr;
-    delete ProgressBar;
-    ProgressBar = nullptr;
     SetAppSystem(previous);
   }
 
@@ -167,14 +162,14 @@ TEST_P(StartupTest, ChecksInOrder) {
   if (c.windowReady) {
     EXPECT_EQ(WindowText(form->Handle()), kCaption);
     EXPECT_EQ(form->StatusBar1->Panel(0).Text, kIdleText);
-    EXPECT_EQ(IdeRootDir, kRoot);
-    EXPECT_EQ(ToolDir, sys.modulePath);
-    EXPECT_EQ(Win64Flag, sys.win64);
+    EXPECT_EQ(form->Context().IdeRootDir, kRoot);
+    EXPECT_EQ(form->Context().ToolDir, sys.modulePath);
+    EXPECT_EQ(form->Context().Win64Flag, sys.win64);
   } else {
     // Nothing after the stopping step: no caption and no idle text.
     EXPECT_NE(WindowText(form->Handle()), kCaption);
     EXPECT_NE(form->StatusBar1->Panel(0).Text, kIdleText);
-    EXPECT_TRUE(ToolDir.empty());
+    EXPECT_TRUE(form->Context().ToolDir.empty());
   }
 }
 
@@ -375,7 +370,7 @@ TEST_F(MainWindowTest, IdleScreenshotSaved) {
 // ---------------------------------------------------------------- commands
 
 enum class Marker { None, Directory, File };
-enum class Engine { Succeeds, ReturnsFalse, Raises, NotCalled };
+enum class Engine { Succeeds, Raises, NotCalled };
 
 struct CommandCase {
   const char* name;
@@ -392,7 +387,6 @@ const CommandCase kCommandCases[] = {
     {"SwitchAllowedWhenMarkerIsAFile", true, Marker::File, Engine::Succeeds, nullptr},
     {"SwitchRuns", true, Marker::None, Engine::Succeeds, nullptr},
     {"RestoreRuns", false, Marker::Directory, Engine::Succeeds, nullptr},
-    {"SwitchReturningFalseShowsNoCompletion", true, Marker::None, Engine::ReturnsFalse, nullptr},
     {"SwitchRaisingIsReported", true, Marker::None, Engine::Raises, nullptr},
     {"RestoreRaisingIsReported", false, Marker::Directory, Engine::Raises, nullptr},
 };
@@ -445,17 +439,19 @@ TEST_P(CommandTest, Click) {
     String status;
     bool enabled;
     bool pending;
+    bool progressBar;
   };
   std::vector<Seen> inEngine, atDialog;
-  auto engine = [&](IEngineHost&) -> bool {
-    inEngine.push_back({form->StatusBar1->Panel(0).Text, IsWindowEnabled(window) != FALSE, pendingHandled});
+  auto engine = [&](IEngineHost&) {
+    inEngine.push_back(
+        {form->StatusBar1->Panel(0).Text, IsWindowEnabled(window) != FALSE, pendingHandled, form->ProgressBar() != nullptr});
     if (c.engine == Engine::Raises) throw Exception(L"The specified path was not found");
-    return c.engine == Engine::Succeeds;
   };
   sys.switchToChinese = engine;
   sys.restoreEnglish = engine;
   sys.onDialog = [&](const String&) {
-    atDialog.push_back({form->StatusBar1->Panel(0).Text, IsWindowEnabled(window) != FALSE, pendingHandled});
+    atDialog.push_back(
+        {form->StatusBar1->Panel(0).Text, IsWindowEnabled(window) != FALSE, pendingHandled, form->ProgressBar() != nullptr});
   };
   sys.calls.clear();
 
@@ -479,18 +475,25 @@ TEST_P(CommandTest, Click) {
     EXPECT_EQ(inEngine[0].status, waiting);
     EXPECT_FALSE(inEngine[0].enabled);
     EXPECT_TRUE(inEngine[0].pending);
+    // The operation runs with the progress bar up and the context the start-up found.
+    EXPECT_TRUE(inEngine[0].progressBar);
+    EXPECT_EQ(sys.lastContext.IdeRootDir, sys.rootDir);
+    EXPECT_EQ(sys.lastContext.ToolDir, sys.modulePath);
     if (c.engine == Engine::Succeeds) {
       expected.push_back(Dialog(operation + L"已完成，谢谢合作！"));
       ASSERT_EQ(atDialog.size(), 1u);
       EXPECT_EQ(atDialog[0].status, waiting);
       EXPECT_FALSE(atDialog[0].enabled);
+      // The bar is gone before the completion message comes up.
+      EXPECT_FALSE(atDialog[0].progressBar);
     }
   }
   EXPECT_EQ(sys.calls, expected);
   EXPECT_EQ(reported, c.engine == Engine::Raises ? std::vector<String>{L"The specified path was not found"}
                                                   : std::vector<String>{});
-  // Idle again on every way out.
+  // Idle again on every way out, without a progress bar.
   EXPECT_TRUE(IsWindowEnabled(window));
+  EXPECT_EQ(form->ProgressBar(), nullptr);
   EXPECT_EQ(form->StatusBar1->Panel(0).Text, kIdleText);
   // The commands leave the installation to the operation: the marker is as it was.
   EXPECT_EQ(std::filesystem::is_directory(marker), c.marker == Marker::Directory);
@@ -585,11 +588,11 @@ TEST_F(MainWindowTest, ProgressBarOverPanelZero) {
   EXPECT_EQ(panel0.left, 0);
   EXPECT_LE(panel0.right, 310);
 
-  IEngineHost& host = *form;
-  EXPECT_FALSE(host.HasProgressBar());
+  TMainForm& host = *form;
+  EXPECT_EQ(host.ProgressBar(), nullptr);
   host.AttachProgressBar();
-  ASSERT_TRUE(host.HasProgressBar());
-  TProgressBar* first = ProgressBar;
+  ASSERT_NE(host.ProgressBar(), nullptr);
+  TProgressBar* first = host.ProgressBar();
   HWND h = first->Handle();
   auto check = [&](const char* when) {
     SCOPED_TRACE(when);
@@ -611,19 +614,20 @@ TEST_F(MainWindowTest, ProgressBarOverPanelZero) {
   host.SetProgressPosition(40);
   EXPECT_EQ(SendMessageW(h, PBM_GETPOS, 0, 0), 40);
   host.AttachProgressBar();
-  EXPECT_EQ(ProgressBar, first);
+  EXPECT_EQ(host.ProgressBar(), first);
   check("reused bar");
 
   host.ReleaseProgressBar();
-  EXPECT_FALSE(host.HasProgressBar());
-  EXPECT_EQ(ProgressBar, nullptr);
+  EXPECT_EQ(host.ProgressBar(), nullptr);
   EXPECT_FALSE(IsWindow(h));
 
-  // The next operation gets a fresh bar at 0.
-  host.AttachProgressBar();
-  ASSERT_NE(ProgressBar, nullptr);
-  EXPECT_EQ(SendMessageW(ProgressBar->Handle(), PBM_GETPOS, 0, 0), 0);
-  host.ReleaseProgressBar();
+  // The next operation gets a fresh bar at 0, for the length of its scope.
+  {
+    const ProgressBarScope scope(host);
+    ASSERT_NE(host.ProgressBar(), nullptr);
+    EXPECT_EQ(SendMessageW(host.ProgressBar()->Handle(), PBM_GETPOS, 0, 0), 0);
+  }
+  EXPECT_EQ(host.ProgressBar(), nullptr);
 }
 
 }  // namespace

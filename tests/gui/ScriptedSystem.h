@@ -42,9 +42,9 @@ class ScriptedSystem : public IAppSystem {
   std::deque<int> answers;
   // Raised by ReadIdeRootDir when set.
   std::function<void()> rootDirThrows;
-  // The two operations; both return true when unset.
-  std::function<bool(IEngineHost&)> switchToChinese;
-  std::function<bool(IEngineHost&)> restoreEnglish;
+  // The two operations; both do nothing when unset.
+  std::function<void(IEngineHost&)> switchToChinese;
+  std::function<void(IEngineHost&)> restoreEnglish;
   // Called inside MessageDialog, to observe the window while it is up.
   std::function<void(const String&)> onDialog;
 
@@ -113,14 +113,18 @@ class ScriptedSystem : public IAppSystem {
     calls.push_back({L"shell", file, operation + L"|" + (parameters ? L"params" : L"") + L"|" + (directory ? L"dir" : L""),
                      static_cast<UINT>(showCommand)});
   }
-  bool SwitchToChinese(IEngineHost& host) override {
+  void SwitchToChinese(const InstallContext& context, IEngineHost& host) override {
     calls.push_back({L"chs"});
-    return switchToChinese ? switchToChinese(host) : true;
+    lastContext = context;
+    if (switchToChinese) switchToChinese(host);
   }
-  bool RestoreEnglish(IEngineHost& host) override {
+  void RestoreEnglish(const InstallContext& context, IEngineHost& host) override {
     calls.push_back({L"en"});
-    return restoreEnglish ? restoreEnglish(host) : true;
+    lastContext = context;
+    if (restoreEnglish) restoreEnglish(host);
   }
+  // The context the last operation was given.
+  InstallContext lastContext;
 
   HWND lastShellOwner = nullptr;
 };

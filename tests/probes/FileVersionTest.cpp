@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ApplicationExUnit.h"
+#include "FileVersion.h"
 #include "Fixtures.h"
 #include "TempDir.h"
 

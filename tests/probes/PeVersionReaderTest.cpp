@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationExUnit.h"
+#include "FileVersion.h"
 #include "Fixtures.h"
 #include "PeVersionReader.h"
 

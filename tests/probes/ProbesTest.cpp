@@ -9,7 +9,7 @@
 #include "Fixtures.h"
 #include "MessageTable.h"
 #include "Registry.h"
-#include "probes.h"
+#include "Probes.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -9,7 +9,7 @@
 #include <random>
 
 #include "Registry.h"
-#include "RegistryExUnit.h"
+#include "RegistryEx.h"
 #ifndef _WIN32
 #include "RegistryMemoryStore.h"
 #endif

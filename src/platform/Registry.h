@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "Exceptions.h"
-#include "RegistryExUnit.h"  // HiveHandle
 #include "Strings.h"
+
+// The predefined hive handle value (0x80000000 ...), as an integer so that the
+// portable build can use it too.
+using HiveHandle = std::uint32_t;
 
 // Access masks, with the Windows values.
 constexpr std::uint32_t kKeyQueryValue = 0x0001;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ApplicationExUnit.h"
+#include "FileVersion.h"
 
 String ApplicationEx::GetFileVersion(const String& fileName) {
   // The name goes through a fixed 256-unit buffer; a longer one cannot be

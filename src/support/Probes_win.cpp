@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "probes.h"
+#include "Probes.h"
 
 namespace {
 

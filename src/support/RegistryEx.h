@@ -6,13 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "Registry.h"  // HiveHandle
 #include "Strings.h"
 
 // One byte naming a hive: 0 HKCR, 1 HKCU, 2 HKLM, 3 HKU, 4 HKCC, 5 and above HKDD.
 using RootKeyCode = std::uint8_t;
-// The predefined hive handle value (0x80000000 ...), as an integer so that the
-// portable build can use it too.
-using HiveHandle = std::uint32_t;
 
 class RegistryEx {
  public:

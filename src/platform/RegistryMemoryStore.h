@@ -21,7 +21,7 @@
 #error "RegistryMemoryStore is the portable build's registry; Windows uses the real one"
 #endif
 
-#include "RegistryExUnit.h"  // HiveHandle
+#include "Registry.h"  // HiveHandle
 #include "Strings.h"
 
 namespace RegistryMemoryStore {

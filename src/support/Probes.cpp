@@ -1,9 +1,9 @@
-#include "probes.h"
+#include "Probes.h"
 
-#include "ApplicationExUnit.h"
+#include "FileVersion.h"
 #include "MessageTable.h"
 #include "Registry.h"
-#include "RegistryExUnit.h"
+#include "RegistryEx.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "RegistryExUnit.h"
+#include "RegistryEx.h"
 
 #include "Registry.h"
 

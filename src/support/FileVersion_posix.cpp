@@ -4,7 +4,7 @@
 #include <system_error>
 #include <vector>
 
-#include "ApplicationExUnit.h"
+#include "FileVersion.h"
 #include "PeVersionReader.h"
 
 namespace {

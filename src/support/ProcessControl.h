@@ -1,10 +1,9 @@
-// Process control, the executable's own path, and the diagnostics log of
-// failed assertions.
+// Process control (find and end processes by executable name) and the
+// executable's own path.
 #pragma once
 
 #include <cstdint>
 
-#include "LogFile.h"  // LocalDateTime
 #include "Strings.h"
 
 class TCommonFunctions {
@@ -39,26 +38,3 @@ bool MatchesRunning(const String& listedName, const String& exeName);
 // KillProcessByName's rule for one listed name.
 bool MatchesKill(const String& listedName, const String& exeName);
 }  // namespace ProcessNameMatch
-
-// The diagnostics log. Installed by this module's start-up code as the
-// process-wide assertion hook (see Assert.h): appends one record about the
-// failed assertion to GetModulePath() + "Debug_Log.Log" and raises EAbort.
-// Any failing file step raises EInOutError with its error code instead (a full
-// path longer than 259 characters: code 3); nothing is then retried.
-[[noreturn]] void LogAssertionFailure(const String& message, const String& fileName, std::int32_t lineNumber,
-                                      const void* errorAddress);
-
-// The log record for the given values, as text (before encoding), including
-// the empty line that ends it.
-String FormatLogRecord(const LocalDateTime& now, const String& message, const String& fileName,
-                       std::int32_t lineNumber, const void* errorAddress);
-
-// Test seams. Production code never calls them; by default the log uses the
-// system's local time and lies beside the executable.
-namespace DiagnosticsLogTesting {
-// nullptr restores the system clock.
-void SetClock(LocalDateTime (*clock)());
-// The folder (ending in its delimiter) that replaces GetModulePath() for the
-// log; an empty text restores the default.
-void SetLogDirectory(const String& directory);
-}  // namespace DiagnosticsLogTesting

@@ -1,6 +1,6 @@
 #include <unistd.h>
 
-#include "probes.h"
+#include "Probes.h"
 
 // The portable build runs on no Windows; it answers as the nearest meaning
 // allows, so the callers' logic stays testable.

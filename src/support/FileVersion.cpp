@@ -1,4 +1,4 @@
-#include "ApplicationExUnit.h"
+#include "FileVersion.h"
 
 #include <string>
 

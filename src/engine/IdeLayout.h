@@ -1,0 +1,26 @@
+// The IDE's layout as the engine knows it: the install marker, the folders the
+// language pack fills and the style-sheet backup. Every path is the plain
+// concatenation of the tool folder or the IDE root and a relative piece.
+#pragma once
+
+#include "InstallContext.h"
+#include "Strings.h"
+
+namespace IdeLayout {
+
+// The install marker, relative to the IDE root: a folder whose existence means
+// that the Chinese pack is installed.
+extern const wchar_t* const kInstallMarker;      // "bin\EN_bak"
+extern const wchar_t* const kBinFolder;          // "bin"
+extern const wchar_t* const kEnglishRepository;  // "ObjRepos\en"
+extern const wchar_t* const kChineseRepository;  // "ObjRepos\chs"
+extern const wchar_t* const kStyleSheetFolder;   // "Welcomepage\css"
+extern const wchar_t* const kBackupFolderName;   // "EN_bak"
+// The three Chinese welcome-page folders, in the order they are handled.
+extern const wchar_t* const kWelcomePageFolders[3];
+
+}  // namespace IdeLayout
+
+// True when the install marker exists as a folder (a plain file of that name
+// leaves the IDE English).
+bool InstallMarkerExists(const InstallContext& context);

@@ -1,5 +1,0 @@
-#include "InstallContext.h"
-
-String ToolDir;
-String IdeRootDir;
-bool Win64Flag = false;

@@ -1,0 +1,74 @@
+#include "ProcessControl.h"
+
+#include "ModuleFile.h"
+#include "ProcessTable.h"
+
+namespace {
+
+#ifdef _WIN32
+constexpr wchar_t kFallbackModuleFile[] = L"C:\\";
+#else
+constexpr wchar_t kFallbackModuleFile[] = L"/";
+#endif
+
+bool IsPathDelimiter(wchar_t c) {
+#ifdef _WIN32
+  return c == L'\\' || c == L':';
+#else
+  return c == L'\\' || c == L':' || c == L'/';
+#endif
+}
+
+// The text after the last path delimiter (all of it when there is none).
+String FileNamePart(const String& name) {
+  for (std::size_t i = name.size(); i > 0; --i)
+    if (IsPathDelimiter(name[i - 1])) return name.substr(i);
+  return name;
+}
+
+}  // namespace
+
+namespace ProcessNameMatch {
+
+bool MatchesRunning(const String& listedName, const String& exeName) {
+  const String wanted = AsciiUpperCase(exeName);
+  return AsciiUpperCase(FileNamePart(listedName)) == wanted || AsciiUpperCase(listedName) == wanted;
+}
+
+bool MatchesKill(const String& listedName, const String& exeName) {
+  return AsciiUpperCase(listedName) == AsciiUpperCase(exeName);
+}
+
+}  // namespace ProcessNameMatch
+
+bool TCommonFunctions::IsProcessRunning(const String& exeName) {
+  bool running = false;
+  ProcessTable::Walk([&](const ProcessEntry& entry) {
+    if (ProcessNameMatch::MatchesRunning(entry.exeName, exeName)) running = true;
+  });
+  return running;
+}
+
+bool TCommonFunctions::KillProcessByName(const String& exeName) {
+  bool killed = false;
+  const std::uint32_t self = ProcessTable::CurrentProcessId();
+  ProcessTable::Walk([&](const ProcessEntry& entry) {
+    if (entry.processId != self && ProcessNameMatch::MatchesKill(entry.exeName, exeName) &&
+        ProcessTable::Terminate(entry.processId))
+      killed = true;
+  });
+  return killed;
+}
+
+String TCommonFunctions::GetModuleFile() {
+  const auto name = QueryModuleFileName();
+  return name && !name->empty() ? *name : String(kFallbackModuleFile);
+}
+
+String TCommonFunctions::GetModulePath() {
+  const String file = GetModuleFile();
+  for (std::size_t i = file.size(); i > 0; --i)
+    if (IsPathDelimiter(file[i - 1])) return file.substr(0, i);
+  return String();
+}
+
