@@ -13,13 +13,6 @@ const String QQContactLink = L"tencent://message/?uin=3307145226&Site=;Menu=yes"
 
 namespace {
 
-// Message-table numbers used here.
-constexpr int kTextIdle = 3;
-constexpr int kTextDone = 9;
-constexpr int kTextAlreadyChinese = 10;
-constexpr int kTextAlreadyEnglish = 11;
-constexpr int kTextWaiting = 12;
-
 // The contact icon's panel and its place relative to the panel's rectangle.
 constexpr int kContactPanel = 1;
 constexpr int kIconOffsetX = -5;
@@ -59,7 +52,7 @@ void TMainForm::FormCreate(TObject* /*Sender*/) {
     context_ = *found;
 
     SetCaption(MainWindowCaption());
-    StatusBar1->SetPanelText(0, LoadMessageText(kTextIdle));
+    StatusBar1->SetPanelText(0, LoadMessageText(TextId::IdleStatus));
 
     Memo1->Lines().Clear();
     {
@@ -90,11 +83,11 @@ void TMainForm::RunCommand(TObject* sender, TButton* button, bool toChinese) {
   IAppSystem& sys = AppSystem();
   const bool installed = InstallMarkerExists(context_);
   if (toChinese && installed) {
-    sys.MessageDialog(LoadMessageText(kTextAlreadyChinese));
+    sys.MessageDialog(LoadMessageText(TextId::AlreadyChinese));
     return;
   }
   if (!toChinese && !installed) {
-    sys.MessageDialog(LoadMessageText(kTextAlreadyEnglish));
+    sys.MessageDialog(LoadMessageText(TextId::AlreadyEnglish));
     return;
   }
 
@@ -102,7 +95,7 @@ void TMainForm::RunCommand(TObject* sender, TButton* button, bool toChinese) {
   const auto* clicked = dynamic_cast<TControl*>(sender);
   const String operation = (clicked ? clicked : button)->Caption();
 
-  StatusBar1->SetPanelText(0, FormatMessageText(kTextWaiting, {operation}));
+  StatusBar1->SetPanelText(0, FormatMessageText(TextId::Waiting, {operation}));
   SetEnabled(false);
   Application->ProcessMessages();
   try {
@@ -113,7 +106,7 @@ void TMainForm::RunCommand(TObject* sender, TButton* button, bool toChinese) {
       else
         sys.RestoreEnglish(context_, *this);
     }
-    sys.MessageDialog(FormatMessageText(kTextDone, {operation}));
+    sys.MessageDialog(FormatMessageText(TextId::OperationDone, {operation}));
   } catch (...) {
     BackToIdle();
     throw;  // on to the application-wide exception report
@@ -123,7 +116,7 @@ void TMainForm::RunCommand(TObject* sender, TButton* button, bool toChinese) {
 
 void TMainForm::BackToIdle() {
   SetEnabled(true);
-  StatusBar1->SetPanelText(0, LoadMessageText(kTextIdle));
+  StatusBar1->SetPanelText(0, LoadMessageText(TextId::IdleStatus));
 }
 
 // ---------------------------------------------------------------- status bar

@@ -8,28 +8,7 @@
 const String CompilerExe32 = L"DCC32.exe";
 const String CompilerExe64 = L"DCC64.exe";
 
-const String AdminRequiredText = L"当前用户不是管理员身份，请选择\"以管理员身份运行\"本程序！！";
-const String UacAdviceText =
-    L"系统检测到您电脑的UAC已开启，为正常运行建议在 \"控制面板\" - \"用户账户\" - \"更改用户账户控制设置\" "
-    L"里将UAC调为\"从不通知\"！！";
-const String IdeRunningText =
-    L"已检测到有Delphi正在运行中,请您选择：\r\n"
-    L"是    - 系统自动结束Delphi进程后继续运行本程序。\r\n"
-    L"否    - 忽略此警告继续运行本程序。\r\n"
-    L"取消 - 退出系统。";
-const String HintTitle = L"提示";
-const String WarningTitle = L"警告";
-
 namespace {
-
-// Message-table numbers used here.
-constexpr int kTextEdition = 0;
-constexpr int kTextRelease = 1;
-constexpr int kTextToolName = 2;
-constexpr int kTextIdeVersion = 4;
-constexpr int kTextIdeKey = 5;
-constexpr int kTextNotInstalled = 7;
-constexpr int kTextWrongVersion = 8;
 
 std::optional<InstallContext> Stop() {
   AppSystem().EndProcess(0);
@@ -37,7 +16,7 @@ std::optional<InstallContext> Stop() {
 }
 
 String NotInstalledText() {
-  return FormatText(LoadMessageText(kTextNotInstalled), {LoadMessageText(kTextEdition), LoadMessageText(kTextIdeVersion)});
+  return FormatText(LoadMessageText(TextId::IdeNotInstalled), {LoadMessageText(TextId::Edition), LoadMessageText(TextId::IdeVersion)});
 }
 
 }  // namespace
@@ -60,16 +39,17 @@ std::optional<InstallContext> RunPreflightChecks() {
   InstallContext found;
 
   if (!sys.IsAdministrator()) {
-    sys.ShowMessageBox(AdminRequiredText, HintTitle, MB_ICONERROR);
+    sys.ShowMessageBox(LoadMessageText(TextId::AdminRequired), LoadMessageText(TextId::HintTitle), MB_ICONERROR);
     return Stop();
   }
 
-  if (sys.IsUacEnabled()) sys.ShowMessageBox(UacAdviceText, HintTitle, MB_ICONINFORMATION);
+  if (sys.IsUacEnabled()) sys.ShowMessageBox(LoadMessageText(TextId::UacAdvice), LoadMessageText(TextId::HintTitle), MB_ICONINFORMATION);
 
   found.Win64Flag = sys.IsWin64();
 
   if (IsIdeRunning()) {
-    const int answer = sys.ShowMessageBox(IdeRunningText, WarningTitle, MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON3);
+    const int answer = sys.ShowMessageBox(LoadMessageText(TextId::IdeRunningQuestion), LoadMessageText(TextId::WarningTitle),
+                                          MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON3);
     if (answer == IDYES) {
       KillIdeProcesses(found.Win64Flag);
     } else if (answer != IDNO) {
@@ -78,7 +58,7 @@ std::optional<InstallContext> RunPreflightChecks() {
     }
   }
 
-  if (sys.ReadIdeSetting(LoadMessageText(kTextIdeKey), L"ProductVersion").empty()) {
+  if (sys.ReadIdeSetting(LoadMessageText(TextId::IdeKey), L"ProductVersion").empty()) {
     sys.MessageDialog(NotInstalledText());
     return Stop();
   }
@@ -91,10 +71,10 @@ std::optional<InstallContext> RunPreflightChecks() {
   }
 
   const String version = sys.GetFileVersionText(found.IdeRootDir + L"bin\\bds.exe");
-  const String expected = LoadMessageText(kTextIdeVersion);
+  const String expected = LoadMessageText(TextId::IdeVersion);
   if (version != expected) {
     sys.MessageDialog(
-        FormatText(LoadMessageText(kTextWrongVersion), {LoadMessageText(kTextEdition), version, expected}));
+        FormatText(LoadMessageText(TextId::IdeWrongVersion), {LoadMessageText(TextId::Edition), version, expected}));
     return Stop();
   }
 
@@ -104,6 +84,6 @@ std::optional<InstallContext> RunPreflightChecks() {
 }
 
 String MainWindowCaption() {
-  return LoadMessageText(kTextEdition) + LoadMessageText(kTextToolName) + L" - " + LoadMessageText(kTextRelease) +
-         L"（" + L"共享免费版" + L"）";
+  return LoadMessageText(TextId::Edition) + LoadMessageText(TextId::ToolName) + L" - " + LoadMessageText(TextId::Release) +
+         L"（" + LoadMessageText(TextId::FreeEdition) + L"）";
 }

@@ -12,13 +12,6 @@
 extern const String CompilerExe32;  // "DCC32.exe"
 extern const String CompilerExe64;  // "DCC64.exe"
 
-// The fixed texts of the start-up message boxes.
-extern const String AdminRequiredText;   // not run as administrator
-extern const String UacAdviceText;       // user account control is on
-extern const String IdeRunningText;      // an IDE process runs
-extern const String HintTitle;           // "提示"
-extern const String WarningTitle;        // "警告"
-
 // True when a process "bds.exe" or "delphi32.exe" runs.
 bool IsIdeRunning();
 // Ends the compilers (the 64-bit one only on 64-bit Windows) and the IDE
@@ -30,5 +23,6 @@ void KillIdeProcesses(bool win64);
 // process with exit code 0 and returns nothing.
 std::optional<InstallContext> RunPreflightChecks();
 
-// The window caption: texts 0 and 2, " - ", text 1 and "（共享免费版）".
+// The window caption: the edition, the tool name, " - ", the release and the
+// free-edition note in full-width parentheses.
 String MainWindowCaption();

@@ -2,12 +2,16 @@
 
 #include <vector>
 
+#include "MessageTable.h"
 #include "RegistryEx.h"
 
 namespace {
 
 constexpr RootKeyCode kCurrentUser = 1;
 const wchar_t* const kLocalesKey = L"\\Software\\Embarcadero\\Locales";
+
+// A key below the IDE's own settings key, as an absolute path in the hive.
+String IdeSubKey(const wchar_t* piece) { return L"\\" + LoadMessageText(TextId::IdeKey) + piece; }
 
 }  // namespace
 
@@ -19,7 +23,7 @@ void SetIdeLocale(bool chinese) {
 }
 
 void ResetIdeLayout() {
-  RegistryEx::DeleteKeyOrValue(kCurrentUser, L"\\Software\\Embarcadero\\BDS\\15.0\\Toolbars", L"");
-  RegistryEx::DeleteKeyOrValue(kCurrentUser, L"\\Software\\Embarcadero\\BDS\\15.0\\ToolForm", L"Collapsed Categories");
-  RegistryEx::DeleteKeyOrValue(kCurrentUser, L"\\Software\\Embarcadero\\BDS\\15.0\\ToolForm\\Mapping", L"");
+  RegistryEx::DeleteKeyOrValue(kCurrentUser, IdeSubKey(L"Toolbars"), L"");
+  RegistryEx::DeleteKeyOrValue(kCurrentUser, IdeSubKey(L"ToolForm"), L"Collapsed Categories");
+  RegistryEx::DeleteKeyOrValue(kCurrentUser, IdeSubKey(L"ToolForm\\Mapping"), L"");
 }

@@ -6,9 +6,8 @@
 #include "Exceptions.h"
 #include "FileSystem.h"
 #include "IdeRegistry.h"
+#include "MessageTable.h"
 #include "IdeLayout.h"
-
-const wchar_t* const kSameFolderRefusal = L"语言包所在目录与 IDE 安装目录相同，无法执行此操作！";
 
 namespace {
 
@@ -29,7 +28,7 @@ int HalfOfHundredRounded(std::size_t done, std::size_t count) {
 // With the pack inside the IDE's root folder the steps would delete pack files
 // before copying them, so neither operation runs there.
 void RefuseSameFolder(const InstallContext& context) {
-  if (SameFolder(context.ToolDir, context.IdeRootDir)) throw Exception(kSameFolderRefusal);
+  if (SameFolder(context.ToolDir, context.IdeRootDir)) throw Exception(LoadMessageText(TextId::SameFolderRefusal));
 }
 
 void DeleteTreeIfPresent(const String& path) {

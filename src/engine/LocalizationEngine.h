@@ -10,8 +10,5 @@
 #include "InstallContext.h"
 #include "Strings.h"
 
-// Raised when the language pack lies in the IDE's own root folder.
-extern const wchar_t* const kSameFolderRefusal;
-
 void SwitchToChinese(const InstallContext& context, IEngineHost& host);
 void RestoreEnglish(const InstallContext& context, IEngineHost& host);

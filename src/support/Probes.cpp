@@ -8,7 +8,6 @@
 namespace {
 
 constexpr RootKeyCode kCurrentUser = 1;
-constexpr int kTextIdeKey = 5;
 
 }  // namespace
 
@@ -23,7 +22,7 @@ String ReadIdeSetting(const String& keyPath, const String& valueName) {
 
 String ReadIdeRootDir() {
   String value;
-  RegistryEx::ReadString(kCurrentUser, LoadMessageText(kTextIdeKey), L"RootDir", value, false);
+  RegistryEx::ReadString(kCurrentUser, LoadMessageText(TextId::IdeKey), L"RootDir", value, false);
   return value;
 }
 

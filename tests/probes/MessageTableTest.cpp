@@ -23,15 +23,22 @@ const wchar_t* const kExpected[] = {
     L"当前使用的是英文版！",
     L"正在%s,请稍候......",
 };
-static_assert(sizeof kExpected / sizeof kExpected[0] == kLastMessageText + 1);
+constexpr int kLastBaseText = 12;
+static_assert(sizeof kExpected / sizeof kExpected[0] == kLastBaseText + 1);
 
 TEST(MessageTable, TextsAreExact) {
-  for (int id = 0; id <= kLastMessageText; ++id) {
+  for (int id = 0; id <= kLastBaseText; ++id) {
     EXPECT_EQ(LoadMessageText(id), kExpected[id]) << "text " << id;
   }
-  for (int id : {-1, kLastMessageText + 1, 16, 0x10000}) {
+  for (int id : {-1, kLastMessageText + 1, 0x10000}) {
     EXPECT_EQ(LoadMessageText(id), L"") << "text " << id;
   }
+  // Named ids reach the same texts; a continued text carries its line breaks.
+  EXPECT_EQ(LoadMessageText(TextId::IdeKey), kExpected[5]);
+  EXPECT_EQ(LoadMessageText(TextId::IdeRunningQuestion),
+            L"已检测到有Delphi正在运行中,请您选择：\r\n是    - 系统自动结束Delphi进程后继续运行本程序。\r\n"
+            L"否    - 忽略此警告继续运行本程序。\r\n取消 - 退出系统。");
+  EXPECT_EQ(LoadMessageText(TextId::AdminRequired), L"当前用户不是管理员身份，请选择\"以管理员身份运行\"本程序！！");
 }
 
 TEST(MessageTable, Formatting) {
@@ -57,7 +64,7 @@ TEST(MessageTable, Formatting) {
 
 #ifdef _WIN32
 // The texts live in this executable's string table, language 2052 (Chinese,
-// PRC), block 1 (ids 0-15), and are read from there.
+// PRC); block 1 holds ids 0-15 and is read from there.
 TEST(MessageTable, ComesFromTheStringTableResource) {
   HMODULE self = ::GetModuleHandleW(nullptr);
   const LANGID chinesePrc = MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED);
@@ -78,7 +85,7 @@ TEST(MessageTable, ComesFromTheStringTableResource) {
     ASSERT_LE((pos + length) * sizeof(WORD), size) << "text " << id << " runs past the block";
     const String text(reinterpret_cast<const wchar_t*>(data + pos), length);
     pos += length;
-    EXPECT_EQ(text, id <= kLastMessageText ? kExpected[id] : L"") << "text " << id;
+    EXPECT_EQ(text, id <= kLastBaseText ? kExpected[id] : LoadMessageText(id)) << "text " << id;
   }
 }
 #endif
