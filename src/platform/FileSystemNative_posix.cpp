@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
 
+#include "FaultInjection.h"
 #include "FileSystemNative.h"
 
 namespace FileSystemNative {
@@ -84,6 +86,20 @@ bool ListEntries(const NativePath& folder, std::vector<Entry>& out) {
     out.push_back(std::move(e));
   }
   ::closedir(dir);
+  return true;
+}
+
+bool ListEntriesWithSizes(const NativePath& folder, std::vector<Entry>& out) {
+  const std::size_t first = out.size();
+  if (!ListEntries(folder, out)) return false;
+  for (std::size_t i = first; i < out.size(); ++i) {
+    Entry& e = out[i];
+    if (e.kind == Kind::Directory) continue;
+    struct stat st{};
+    if (::stat(Join(folder, e.name).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+    e.size = static_cast<std::uint64_t>(st.st_size);
+    e.readOnly = e.kind == Kind::File && (st.st_mode & S_IWUSR) == 0;
+  }
   return true;
 }
 
@@ -223,6 +239,174 @@ bool CopyOneFile(const NativePath& source, const NativePath& target, bool failIf
   }
   const int err = RawCopy(source, target);
   return err == 0 || fail(err);
+}
+
+// ---- Single changes of the all-or-nothing operations ------------------------
+
+namespace {
+
+// A descriptor closed when the scope ends.
+struct Descriptor {
+  int fd = -1;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+  int Release() {
+    const int f = fd;
+    fd = -1;
+    return f;
+  }
+};
+
+int WriteAll(int fd, const char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return ENOSPC;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// Makes a folder's entries (a created or renamed name in it) durable.
+int SyncFolder(const NativePath& folder) {
+  Descriptor d{::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (d.fd < 0) return errno;
+  return ::fsync(d.fd) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+int CopyToNewFile(const NativePath& source, const NativePath& target) {
+  if (const int fault = FaultInjection::Hit(FaultKind::Copy))
+    return FaultInjection::Failed(fault, {FromNative(source), FromNative(target)});
+  if (source.empty() || target.empty()) return ENOENT;
+  Descriptor in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (in.fd < 0) return errno;
+  struct stat st{};
+  if (::fstat(in.fd, &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  const mode_t mode = st.st_mode & 07777;
+  Descriptor out{::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode | S_IWUSR)};
+  if (out.fd < 0) return errno;
+  int err = CopyData(in.fd, out.fd, st.st_size) ? 0 : errno;
+  if (err == 0 && ::fchmod(out.fd, mode) != 0) err = errno;
+  if (::close(out.Release()) != 0 && err == 0) err = errno;
+  if (err != 0) ::unlink(target.c_str());
+  return err;
+}
+
+int MoveEntry(const NativePath& from, const NativePath& to) {
+  if (const int fault = FaultInjection::Hit(FaultKind::Move))
+    return FaultInjection::Failed(fault, {FromNative(from), FromNative(to)});
+  if (from.empty() || to.empty()) return ENOENT;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without the no-replace flag: test, then rename.
+  struct stat st{};
+  if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int DeleteOneFile(const NativePath& path) {
+  if (const int fault = FaultInjection::Hit(FaultKind::Delete))
+    return FaultInjection::Failed(fault, {FromNative(path)});
+  if (path.empty()) return ENOENT;
+  struct stat st{};
+  if (::lstat(path.c_str(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+int CreateOneFolder(const NativePath& path) {
+  if (const int fault = FaultInjection::Hit(FaultKind::CreateFolder))
+    return FaultInjection::Failed(fault, {FromNative(path)});
+  if (path.empty()) return ENOENT;
+  return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
+}
+
+int RemoveEmptyFolder(const NativePath& path) {
+  if (const int fault = FaultInjection::Hit(FaultKind::RemoveFolder))
+    return FaultInjection::Failed(fault, {FromNative(path)});
+  if (path.empty()) return ENOENT;
+  return ::rmdir(path.c_str()) == 0 ? 0 : errno;
+}
+
+String ErrorText(int code) { return Utf8ToWide(std::generic_category().message(code)); }
+
+AppendOnlyFile::~AppendOnlyFile() { Close(); }
+
+int AppendOnlyFile::Create(const NativePath& path) {
+  Close();
+  path_ = path;
+  if (const int fault = FaultInjection::Hit(FaultKind::Write)) return FaultInjection::Failed(fault, {FromNative(path)});
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return errno;
+  handle_ = fd;
+  return SyncFolder(Parent(path));
+}
+
+int AppendOnlyFile::OpenExisting(const NativePath& path) {
+  Close();
+  path_ = path;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) return errno;
+  handle_ = fd;
+  return 0;
+}
+
+int AppendOnlyFile::Append(const std::string& bytes) {
+  if (const int fault = FaultInjection::Hit(FaultKind::Write)) return FaultInjection::Failed(fault, {FromNative(path_)});
+  if (handle_ == kNoHandle) return EBADF;
+  return WriteAll(static_cast<int>(handle_), bytes.data(), bytes.size());
+}
+
+int AppendOnlyFile::Flush() {
+  if (const int fault = FaultInjection::Hit(FaultKind::Write)) return FaultInjection::Failed(fault, {FromNative(path_)});
+  if (handle_ == kNoHandle) return EBADF;
+  return ::fdatasync(static_cast<int>(handle_)) == 0 ? 0 : errno;
+}
+
+void AppendOnlyFile::Close() {
+  if (handle_ != kNoHandle) ::close(static_cast<int>(handle_));
+  handle_ = kNoHandle;
+}
+
+int WriteNewFileDurably(const NativePath& path, const std::string& bytes) {
+  if (const int fault = FaultInjection::Hit(FaultKind::Write)) return FaultInjection::Failed(fault, {FromNative(path)});
+  Descriptor out{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
+  if (out.fd < 0) return errno;
+  int err = WriteAll(out.fd, bytes.data(), bytes.size());
+  if (err == 0 && ::fsync(out.fd) != 0) err = errno;
+  if (::close(out.Release()) != 0 && err == 0) err = errno;
+  if (err != 0) ::unlink(path.c_str());
+  return err;
+}
+
+int ReadWholeFile(const NativePath& path, std::string& out) {
+  out.clear();
+  Descriptor in{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (in.fd < 0) return errno;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(in.fd, buffer, sizeof(buffer));
+    if (n == 0) return 0;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+int FlushVolume(const NativePath& path) {
+  Descriptor d{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (d.fd < 0) return errno;
+  return ::syncfs(d.fd) == 0 ? 0 : errno;
 }
 
 }  // namespace FileSystemNative
