@@ -188,13 +188,27 @@ String RemoveFolderLeft(const RecordFields& r, const String& why) {
 
 // ---- ResetLayout: delete the IDE's saved layout. Undo: the toolbar key and
 // the tool-form key (whose value and subkey the reset deletes) are written
-// back whole, values, types and subkeys, as they were.
+// back whole, values, types and subkeys, as they were. The reset opens the
+// keys it deletes from, making any that are missing; for a missing one the
+// record names the highest missing key above it, which the undo removes.
 String IdeSettingsKey(const wchar_t* piece) { return L"\\" + LoadMessageText(TextId::IdeKey) + piece; }
+String KeyToRestore(const String& key) {
+  TRegistry r(kKeyRead);
+  r.SetRootKey(kHkeyCurrentUser);
+  String highest = key;
+  for (String k = key; !r.KeyExists(k);) {
+    highest = k;
+    const auto pos = k.rfind(L'\\');
+    if (pos == String::npos || pos == 0 || k.substr(0, pos) == L"\\Software") break;
+    k = k.substr(0, pos);
+  }
+  return highest;
+}
 Records ResetLayoutJournal(const PlanStep&, const StepContext&) {
   Records records;
   for (const wchar_t* piece : {L"Toolbars", L"ToolForm"}) {
     RecordFields r{L"reset-layout"};
-    AppendSnapshotFields(TakeRegistrySnapshot(IdeSettingsKey(piece), true), r);
+    AppendSnapshotFields(TakeRegistrySnapshot(KeyToRestore(IdeSettingsKey(piece)), true), r);
     records.push_back(std::move(r));
   }
   return records;
