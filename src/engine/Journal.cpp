@@ -43,6 +43,11 @@ void JournalWriter::Commit() {
   Flush();
 }
 
+void JournalWriter::Abort() {
+  pending_ = EncodeRecordLine({L"rollback"});
+  Flush();
+}
+
 void JournalWriter::Write(const std::string& bytes) {
   RaiseIfFailed(file_.Append(bytes));
   RaiseIfFailed(file_.Flush());
@@ -68,15 +73,21 @@ JournalReadResult ReadJournal(const String& path, JournalContents& contents, Str
   contents.header.operation = r[1][1] == L"switch" ? OperationKind::Switch : OperationKind::Restore;
   contents.header.stateFolderNew = r[2][1] == L"new";
   contents.header.aside = r[3][1];
+  bool commit = false, rollback = false;
   for (std::size_t i = 4; i < r.size(); ++i) {
-    if (contents.committed) return JournalReadResult::Damaged;  // nothing follows the commit
-    if (r[i].size() == 1 && r[i][0] == L"commit") {
-      contents.committed = true;
+    if (rollback) return JournalReadResult::Damaged;  // nothing follows a rollback
+    if (r[i].size() == 1 && r[i][0] == L"rollback" && commit) {
+      rollback = true;
+    } else if (commit) {
+      return JournalReadResult::Damaged;  // only a rollback follows the commit
+    } else if (r[i].size() == 1 && r[i][0] == L"commit") {
+      commit = true;
     } else if (r[i].size() >= 2 && r[i][0] == L"undo") {
       contents.undos.emplace_back(r[i].begin() + 1, r[i].end());
     } else {
       return JournalReadResult::Damaged;
     }
   }
+  contents.committed = commit && !rollback;
   return JournalReadResult::Read;
 }

@@ -11,6 +11,7 @@
 //   undo  <kind>  <fields...>            one per change, in the order they are made
 //   ...
 //   commit                               every change made: only the clean-up remains
+//   rollback                             (after commit) the commit failed: take it all back
 //
 // The undo kinds and their fields are those of Transaction.cpp, where each
 // stands beside the step it takes back.
@@ -41,6 +42,9 @@ class JournalWriter {
   // Writes "commit" and makes it durable: from here on the operation counts
   // as done.
   void Commit();
+  // Writes "rollback" after a commit that failed (its record may be on the
+  // disk all the same) and makes it durable.
+  void Abort();
   void Close() { file_.Close(); }
   const String& Path() const { return path_; }
 
@@ -58,7 +62,7 @@ struct JournalContents {
   bool started = false;
   JournalHeader header;
   std::vector<RecordFields> undos;  // fields after "undo", in the order written
-  bool committed = false;
+  bool committed = false;           // "commit" and no "rollback" after it
 };
 
 enum class JournalReadResult { Read, Unreadable, Damaged };

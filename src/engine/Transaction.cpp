@@ -439,14 +439,29 @@ class Transaction {
     // A durability barrier, not a change: where the system refuses it (no
     // rights for the volume) the copies reach the disk in the system's time.
     FileSystemNative::FlushVolume(FileSystemNative::ToNative(StateFolderPath(plan_.context)));
+    committing_ = true;
     Attempt(TextId::StepFinish, journal_.Path(), [&] { journal_.Commit(); });
     journal_.Close();
   }
 
   [[noreturn]] void TakeBackAndRaise(TextId step, const String& where, const String& reason) {
-    journal_.Close();
     const String name = OperationName(plan_.kind);
     const String stepText = LoadMessageText(step);
+    if (committing_) {
+      // The commit record may be on the disk although its write failed. A
+      // rollback record must follow it before anything is taken back, or the
+      // next start would finish the operation and drop the files set aside.
+      try {
+        journal_.Abort();
+      } catch (const Exception& e) {
+        journal_.Close();
+        const String left = FormatMessageText(TextId::LeftUndecided, {journal_.Path(), e.Message()});
+        throw EOperationFailed(
+            FormatMessageText(TextId::OperationFailedNotUndone, {name, stepText, where, reason, left, journal_.Path()}),
+            false);
+      }
+    }
+    journal_.Close();
     std::vector<String> left = TakeBack(records_);
     if (left.empty()) {
       CleanUp(plan_.context, aside_, stateFolderNew_);
@@ -471,6 +486,7 @@ class Transaction {
   std::vector<RecordFields> records_;  // as journaled, in order
   String aside_;
   bool stateFolderNew_ = false;
+  bool committing_ = false;
   std::size_t journaled_ = 0;
   std::size_t current_ = 0;
 };
@@ -479,9 +495,27 @@ class Transaction {
 
 void ApplyPlan(const OperationPlan& plan, IEngineHost& host) { Transaction(plan, host).Run(); }
 
+namespace {
+
+// Removes the tool's folder when it holds nothing (an operation killed
+// between making it and making its journal).
+void RemoveEmptyStateFolder(const InstallContext& context) {
+  const String state = StateFolderPath(context);
+  try {
+    if (DirectoryExists(state) && ListTree(state, false).empty()) RemoveEmptyFolder(state);
+  } catch (const Exception&) {
+    // An empty folder of the tool's own may stay.
+  }
+}
+
+}  // namespace
+
 RecoveryOutcome RecoverUnfinishedOperation(const InstallContext& context) {
   const String path = JournalPath(context);
-  if (!FileExists(path)) return {};
+  if (!FileExists(path)) {
+    RemoveEmptyStateFolder(context);
+    return {};
+  }
   JournalContents journal;
   String reason;
   const JournalReadResult read = ReadJournal(path, journal, reason);
@@ -493,13 +527,8 @@ RecoveryOutcome RecoverUnfinishedOperation(const InstallContext& context) {
   if (!journal.started) {
     // Killed while the journal was being made: nothing had changed yet.
     RemoveFile(path);
-    const String state = StateFolderPath(context);
-    try {
-      if (DirectoryExists(state) && ListTree(state, false).empty()) RemoveEmptyFolder(state);
-    } catch (const Exception&) {
-      // An empty folder of the tool's own may stay.
-    }
-    return {RecoveryResult::Finished, String()};
+    RemoveEmptyStateFolder(context);
+    return {};
   }
   const String name = OperationName(journal.header.operation);
   if (journal.committed) {

@@ -1,6 +1,7 @@
 #include "FaultInjection.h"
 
 #include <array>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -34,7 +35,7 @@ struct Armed {
 
 struct State {
   std::array<int, kKinds> counts{};
-  Armed armed;
+  std::vector<Armed> armed;
   std::vector<String> lastFailed;
 };
 
@@ -57,12 +58,7 @@ int ErrorFor(FaultKind kind) {
 }
 
 void Arm(FaultKind kind, int n, int error, bool kill) {
-  Armed& a = TheState().armed;
-  a.active = n > 0;
-  a.kill = kill;
-  a.kind = kind;
-  a.remaining = n - 1;
-  a.error = error;
+  if (n > 0) TheState().armed.push_back(Armed{true, kill, kind, n - 1, error});
 }
 
 }  // namespace
@@ -79,15 +75,19 @@ int Hit(FaultKind kind) {
   State& s = TheState();
   ++s.counts[static_cast<std::size_t>(kind)];
   ++s.counts[static_cast<std::size_t>(FaultKind::Any)];
-  Armed& a = s.armed;
-  if (!a.active || (a.kind != kind && a.kind != FaultKind::Any)) return 0;
-  if (a.remaining > 0) {
-    --a.remaining;
-    return 0;
+  Armed* firing = nullptr;
+  for (Armed& a : s.armed) {
+    if (!a.active || (a.kind != kind && a.kind != FaultKind::Any)) continue;
+    if (a.remaining > 0) {
+      --a.remaining;
+    } else if (firing == nullptr) {
+      firing = &a;
+    }
   }
-  a.active = false;
-  if (a.kill) throw SimulatedKill{};
-  return a.error != 0 ? a.error : ErrorFor(kind);
+  if (firing == nullptr) return 0;
+  firing->active = false;
+  if (firing->kill) throw SimulatedKill{};
+  return firing->error != 0 ? firing->error : ErrorFor(kind);
 }
 
 int Failed(int code, std::initializer_list<String> names) {

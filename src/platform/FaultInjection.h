@@ -42,7 +42,8 @@ struct SimulatedKill {};
 
 // Arms a fault: the nth call (1 = the next one) of kind, counted from now,
 // fails with error. With kind Any, calls of every kind count and the fault
-// takes the error that fits the call (see Hit). Replaces an armed fault.
+// takes the error that fits the call (see Hit). Faults armed earlier stay
+// armed; each fires once.
 void FailNth(FaultKind kind, int n, int error = 0);
 // Arms a simulated kill at the nth call of kind, counted from now.
 void KillAtNth(FaultKind kind, int n);
