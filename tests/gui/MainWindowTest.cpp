@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -139,9 +140,8 @@ const StartCase kStartCases[] = {
      Then(kNoIde, {Setting(), Dialog(kNotInstalledText), End()}), false},
     {"MissingRootDir", [](ScriptedSystem& s) { s.rootDir.clear(); },
      Then(kNoIde, {Setting(), Dialog(kNotInstalledText), End()}), false},
-    {"RootDirWithoutBackslashFindsNoVersion", [](ScriptedSystem& s) { s.rootDir = L"C:\\Studio\\15.0"; },
-     Then(kNoIde, {Setting(), Version(L"C:\\Studio\\15.0bin\\bds.exe"), Dialog(WrongVersionText(L"")), End()}),
-     false},
+    {"RootDirWithoutBackslashGetsOne", [](ScriptedSystem& s) { s.rootDir = L"C:\\Studio\\15.0"; },
+     Then(kNoIde, kRegistrationOk), true},
     {"OtherIdeBuild", [](ScriptedSystem& s) { s.versions[kBds] = L"21.0.17707.5021"; },
      Then(kNoIde, {Setting(), Version(kBds), Dialog(WrongVersionText(L"21.0.17707.5021")), End()}), false},
     {"VersionIsComparedUntrimmed", [](ScriptedSystem& s) { s.versions[kBds] = L"21.0.17707.5020 "; },
@@ -318,6 +318,16 @@ TEST_F(MainWindowTest, WindowAsShown) {
 }
 
 // A picture of the window as it stands idle, for people to look at.
+// The information text is GBK: whatever the system's ANSI code page, the memo
+// shows the same 14 lines. The suite runs a second time under an English
+// locale (code page 1252), where LUMIVAR_EXPECT_ACP tells this test so.
+TEST_F(MainWindowTest, InformationTextIsTheSameOnAnyCodePage) {
+  if (const char* expected = std::getenv("LUMIVAR_EXPECT_ACP")) EXPECT_EQ(GetACP(), std::stoul(expected));
+  Open();
+  ASSERT_FALSE(sys.Ended());
+  EXPECT_EQ(form->Memo1->Lines().Strings(), SourceLinesOfInformationText());
+}
+
 TEST_F(MainWindowTest, IdleScreenshotSaved) {
   Open();
   HWND w = form->Handle();
