@@ -129,10 +129,13 @@ class CompanionCommands : public ::testing::Test {
     } capture;
     CompanionEnvironment env;
     env.toolDir = Layout().tool;
-    env.logPath = Layout().temp.Path() + L"/log/Lumivar.log";
-    env.isAdministrator = [] { return true; };
-    env.isIdeRunning = [](const String&) { return false; };
-    env.endIdeProcesses = [](const String&) {};
+    env.logPath = LogPath();
+    env.isAdministrator = [this] { return admin; };
+    env.isIdeRunning = [this](const String&) { return running; };
+    env.endIdeProcesses = [this](const String& root) {
+      ended.push_back(root);
+      running = false;
+    };
     CliResult r;
     r.exitCode = RunCompanion(args, env, capture);
     r.out = capture.out;
@@ -140,6 +143,12 @@ class CompanionCommands : public ::testing::Test {
     return r;
 #endif
   }
+
+  // What the native runs are told of the machine, and whom they ended.
+  bool admin = true;
+  bool running = false;
+  std::vector<String> ended;
+  String LogPath() { return Layout().temp.Path() + L"/log/Lumivar.log"; }
 
   // A fresh IDE and pack for each case of a table.
   void Renew() {
@@ -255,5 +264,70 @@ TEST_F(CompanionCommands, UsageAndBadUsage) {
   EXPECT_TRUE(bad.out.empty());
   EXPECT_TRUE(Has(bad.err, L"未知命令：frobnicate"));
 }
+
+TEST_F(CompanionCommands, OperationsInEachState) {
+  struct Case {
+    IdeState state;
+    bool toChinese;
+    int exitCode;
+    String message;  // a piece of what the command says (standard output or error)
+  };
+  const String done = L"已完成，谢谢合作！";
+  const Case cases[] = {
+      {IdeState::English, true, 0, L"切换中文版" + done},
+      {IdeState::English, false, 3, LoadMessageText(TextId::AlreadyEnglish)},
+      {IdeState::Chinese, true, 3, LoadMessageText(TextId::AlreadyChinese)},
+      {IdeState::Chinese, false, 0, L"还原英文版" + done},
+      {IdeState::Missing, true, 4, LoadMessageText(TextId::CliRefusedIdeMissing)},
+      {IdeState::Missing, false, 4, LoadMessageText(TextId::CliRefusedIdeMissing)},
+      {IdeState::OtherBuild, true, 4, LoadMessageText(TextId::CliRefusedIdeMissing)},
+      {IdeState::IncompletePack, true, 4, L"yapp.css"},
+      {IdeState::IncompletePack, false, 3, LoadMessageText(TextId::AlreadyEnglish)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(Name(c.state)) + (c.toChinese ? " switch" : " restore"));
+    Renew();
+    Arrange(c.state);
+    const auto before = TreeListing(Layout().ide);
+    const CliResult r = Run({c.toChinese ? L"switch" : L"restore"});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out + r.err, c.message)) << WideToUtf8(c.message) << "\n" << r.out << r.err;
+    if (c.exitCode != 0) {
+      EXPECT_EQ(TreeListing(Layout().ide), before);
+      continue;
+    }
+    // Progress as lines, ending at 100, and the IDE in the other language.
+    EXPECT_TRUE(Has(r.out, L"进度：100%"));
+    EXPECT_EQ(FileSystem::DirectoryExists(Layout().ide + L"bin\\EN_bak"), c.toChinese);
+#ifndef _WIN32
+    const std::string log = ReadTextFile(LogPath());
+    EXPECT_TRUE(Has(log, L"开始：" + String(c.toChinese ? L"切换中文版" : L"还原英文版"))) << log;
+    EXPECT_TRUE(Has(log, L"完成：")) << log;
+    EXPECT_TRUE(Has(log, Layout().ide)) << log;
+#endif
+  }
+}
+
+#ifndef _WIN32
+// Rights and a running IDE are asked of the machine; natively the test answers.
+TEST_F(CompanionCommands, RefusesWithoutRightsAndWhileTheIdeRuns) {
+  Arrange(IdeState::English);
+  const auto before = TreeListing(Layout().ide);
+  admin = false;
+  CliResult r = Run({L"switch"});
+  EXPECT_EQ(r.exitCode, 4);
+  EXPECT_TRUE(Has(r.err, LoadMessageText(TextId::CliNeedsAdmin)));
+  admin = true;
+  running = true;
+  r = Run({L"switch"});
+  EXPECT_EQ(r.exitCode, 4);
+  EXPECT_TRUE(Has(r.err, LoadMessageText(TextId::CliIdeRunningRefusal)));
+  EXPECT_TRUE(ended.empty());
+  EXPECT_EQ(TreeListing(Layout().ide), before);
+  r = Run({L"switch", L"/closeide"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(ended, std::vector<String>{Layout().ide});
+}
+#endif
 
 }  // namespace

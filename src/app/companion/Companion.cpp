@@ -6,6 +6,7 @@
 #include "IdeLayout.h"
 #include "InstallContext.h"
 #include "JsonWriter.h"
+#include "LocalizationEngine.h"
 #include "MessageTable.h"
 #include "OperationLog.h"
 #include "ProcessControl.h"
@@ -126,6 +127,83 @@ int Status(const CompanionArguments& args, const CompanionEnvironment& env, ICom
   return Exit(f.ide.registered ? CompanionExit::Done : CompanionExit::Refused);
 }
 
+// Progress as lines on standard output and in the log, once per position.
+class LineProgress : public IEngineHost {
+ public:
+  LineProgress(ICompanionOutput& out, OperationLog& log, String name) : out_(out), log_(log), name_(std::move(name)) {}
+  void SetProgressPosition(int position) override {
+    if (position == last_) return;
+    last_ = position;
+    const String p = std::to_wstring(position);
+    Line(out_, FormatMessageText(TextId::CliProgress, {p}));
+    log_.Write(FormatMessageText(TextId::LogProgress, {name_, p}));
+  }
+  void ProcessMessages() override {}
+
+ private:
+  ICompanionOutput& out_;
+  OperationLog& log_;
+  String name_;
+  int last_ = -1;
+};
+
+void ErrLine(ICompanionOutput& out, const String& text) { out.Err(text + L"\n"); }
+
+// switch / restore: the same refusals as the window, in this order, then the
+// operation with its progress as lines.
+int Operation(bool toChinese, const CompanionArguments& args, const CompanionEnvironment& env,
+              ICompanionOutput& out) {
+  if (!env.isAdministrator || !env.isAdministrator()) {
+    ErrLine(out, LoadMessageText(TextId::CliNeedsAdmin));
+    return Exit(CompanionExit::Refused);
+  }
+  const Facts f = GatherFacts(env);
+  if (!f.ide.versionMatches) {
+    ErrLine(out, LoadMessageText(TextId::CliRefusedIdeMissing));
+    return Exit(CompanionExit::Refused);
+  }
+  if (toChinese && f.language == IdeLanguage::Chinese) {
+    ErrLine(out, LoadMessageText(TextId::AlreadyChinese));
+    return Exit(CompanionExit::AlreadyInLanguage);
+  }
+  if (!toChinese && f.language == IdeLanguage::English) {
+    ErrLine(out, LoadMessageText(TextId::AlreadyEnglish));
+    return Exit(CompanionExit::AlreadyInLanguage);
+  }
+  if (toChinese && (!f.pack.found || !f.pack.problems.empty())) {
+    ErrLine(out, LoadMessageText(TextId::CliRefusedPackIncomplete));
+    if (!f.pack.found) ErrLine(out, FormatMessageText(TextId::CliProblem, {env.toolDir}));
+    for (const String& p : f.pack.problems) ErrLine(out, FormatMessageText(TextId::CliProblem, {p}));
+    return Exit(CompanionExit::Refused);
+  }
+  if (f.running) {
+    if (!args.closeIde) {
+      ErrLine(out, LoadMessageText(TextId::CliIdeRunningRefusal));
+      return Exit(CompanionExit::Refused);
+    }
+    if (env.endIdeProcesses) env.endIdeProcesses(f.ide.rootDir);
+  }
+
+  const String name = LoadMessageText(toChinese ? TextId::SwitchName : TextId::RestoreName);
+  OperationLog log(env.logPath, OperationLog::ThisProgram(), f.ide.rootDir);
+  log.Write(FormatMessageText(TextId::LogStarted, {name}));
+  LineProgress progress(out, log, name);
+  try {
+    if (toChinese)
+      SwitchToChinese(f.context, progress);
+    else
+      RestoreEnglish(f.context, progress);
+  } catch (const Exception& e) {
+    log.Write(FormatMessageText(TextId::LogFailed, {name, e.Message()}));
+    ErrLine(out, e.Message());
+    if (!env.logPath.empty()) ErrLine(out, FormatMessageText(TextId::SeeLog, {env.logPath}));
+    return Exit(CompanionExit::FailedNotRolledBack);
+  }
+  log.Write(FormatMessageText(TextId::LogDone, {name}));
+  Line(out, FormatMessageText(TextId::OperationDone, {name}));
+  return Exit(CompanionExit::Done);
+}
+
 }  // namespace
 
 CompanionEnvironment RealCompanionEnvironment() {
@@ -157,6 +235,10 @@ int RunCompanion(const std::vector<String>& argv, const CompanionEnvironment& en
         return Exit(argv.empty() ? CompanionExit::BadUsage : CompanionExit::Done);
       case CompanionCommand::Status:
         return Status(*args, env, out);
+      case CompanionCommand::Switch:
+        return Operation(true, *args, env, out);
+      case CompanionCommand::Restore:
+        return Operation(false, *args, env, out);
       default:
         break;
     }
