@@ -5,6 +5,7 @@
 #include "AppSystem.h"
 #include "IdeLayout.h"
 #include "MessageTable.h"
+#include "OperationLog.h"
 #include "Preflight.h"
 
 TMainForm* MainForm = nullptr;
@@ -98,6 +99,9 @@ void TMainForm::RunCommand(TObject* sender, TButton* button, bool toChinese) {
   StatusBar1->SetPanelText(0, FormatMessageText(TextId::Waiting, {operation}));
   SetEnabled(false);
   Application->ProcessMessages();
+  const String logPath = sys.OperationLogPath();
+  OperationLog log(logPath, OperationLog::ThisProgram(), context_.IdeRootDir);
+  log.Write(FormatMessageText(TextId::LogStarted, {operation}));
   try {
     {
       const ProgressBarScope progress(*this);
@@ -106,10 +110,17 @@ void TMainForm::RunCommand(TObject* sender, TButton* button, bool toChinese) {
       else
         sys.RestoreEnglish(context_, *this);
     }
+    log.Write(FormatMessageText(TextId::LogDone, {operation}));
     sys.MessageDialog(FormatMessageText(TextId::OperationDone, {operation}));
+  } catch (const Exception& e) {
+    log.Write(FormatMessageText(TextId::LogFailed, {operation, e.Message()}));
+    BackToIdle();
+    // On to the application-wide exception report, naming the log.
+    if (logPath.empty()) throw;
+    throw Exception(e.Message() + L"\r\n" + FormatMessageText(TextId::SeeLog, {logPath}));
   } catch (...) {
     BackToIdle();
-    throw;  // on to the application-wide exception report
+    throw;
   }
   BackToIdle();
 }

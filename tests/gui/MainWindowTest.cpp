@@ -414,6 +414,7 @@ TEST_P(CommandTest, Click) {
   const CommandCase& c = GetParam();
   TempDir ide;
   sys.rootDir = ide.WithSeparator();
+  sys.logPath = ide.Sub(L"log\\Lumivar.log");
   sys.versions[sys.rootDir + L"bin\\bds.exe"] = kIdeVersion;
   std::filesystem::create_directories(std::filesystem::path(ide.Sub(L"bin")));
   const std::filesystem::path marker(ide.Sub(L"bin\\EN_bak"));
@@ -499,8 +500,23 @@ TEST_P(CommandTest, Click) {
     }
   }
   EXPECT_EQ(sys.calls, expected);
-  EXPECT_EQ(reported, c.engine == Engine::Raises ? std::vector<String>{L"The specified path was not found"}
+  // A failure is reported naming the operation log, which records each run.
+  EXPECT_EQ(reported, c.engine == Engine::Raises ? std::vector<String>{L"The specified path was not found\r\n"
+                                                                       L"详细记录见日志：" + sys.logPath}
                                                   : std::vector<String>{});
+  std::ifstream logFile{std::filesystem::path(sys.logPath), std::ios::binary};
+  std::stringstream logBytes;
+  logBytes << logFile.rdbuf();
+  const String logText = Utf8ToWide(logBytes.str());
+  if (c.refusal) {
+    EXPECT_TRUE(logText.empty());
+  } else {
+    EXPECT_NE(logText.find(L"开始：" + operation), String::npos) << WideToUtf8(logText);
+    EXPECT_NE(logText.find(c.engine == Engine::Raises ? L"失败：" + operation + L"：The specified path was not found"
+                                                      : L"完成：" + operation),
+              String::npos)
+        << WideToUtf8(logText);
+  }
   // Idle again on every way out, without a progress bar.
   EXPECT_TRUE(IsWindowEnabled(window));
   EXPECT_EQ(form->ProgressBar(), nullptr);
