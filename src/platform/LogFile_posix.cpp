@@ -15,6 +15,7 @@
 #include <ctime>
 
 #include "Exceptions.h"
+#include "UniqueHandle.h"
 
 namespace {
 
@@ -49,18 +50,11 @@ std::string EncodeLogText(std::wstring_view text) { return WideToUtf8(text); }
 
 void AppendToLogFile(const String& path, const std::string& bytes) {
   // Linux has no share modes; other programs may read and write meanwhile.
-  const int fd = ::open(WideToUtf8(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) RaiseInOutError(errno);
-  struct Closer {
-    int fd;
-    bool closed = false;
-    ~Closer() {
-      if (!closed) ::close(fd);
-    }
-  } closer{fd};
+  UniqueFd file(::open(WideToUtf8(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+  if (!file) RaiseInOutError(errno);
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = ::write(file.Get(), bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       RaiseInOutError(errno);
@@ -68,9 +62,8 @@ void AppendToLogFile(const String& path, const std::string& bytes) {
     if (n == 0) RaiseInOutError(101);  // nothing taken: the disk is full
     done += static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0) RaiseInOutError(errno);
-  closer.closed = true;
-  if (::close(fd) != 0) RaiseInOutError(errno);
+  if (::fsync(file.Get()) != 0) RaiseInOutError(errno);
+  if (!file.Close()) RaiseInOutError(errno);
 }
 
 std::uint64_t LogFileSize(const String& path) {

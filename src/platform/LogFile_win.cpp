@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Exceptions.h"
-#include "WinHandle.h"
+#include "UniqueHandle.h"
 
 namespace {
 
