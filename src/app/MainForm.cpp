@@ -14,6 +14,9 @@ const String QQContactLink = L"tencent://message/?uin=3307145226&Site=;Menu=yes"
 
 namespace {
 
+// The information text's encoding: GBK (code page 936).
+constexpr UINT kInformationTextCodePage = 936;
+
 // The contact icon's panel and its place relative to the panel's rectangle.
 constexpr int kContactPanel = 1;
 constexpr int kIconOffsetX = -5;
@@ -58,7 +61,9 @@ void TMainForm::FormCreate(TObject* /*Sender*/) {
     Memo1->Lines().Clear();
     {
       const TResourceStream stream(GetModuleHandleW(nullptr), L"VEZODOR", RT_RCDATA);
-      Memo1->Lines().LoadFromStream(stream);
+      // The text is GBK bytes; decoding them as such, rather than in the
+      // system's ANSI code page, shows the same text on any Windows.
+      Memo1->Lines().LoadFromStream(stream, kInformationTextCodePage);
     }
 
     cbx_welcome->SetChecked(true);
