@@ -72,6 +72,8 @@ OpenCheck TryOpen(const NativePath& path, Access access) {
     flags = O_WRONLY;
   } else if (access == Access::ListFolder) {
     flags = O_RDONLY | O_DIRECTORY;
+  } else if (S_ISDIR(st.st_mode)) {
+    return Failed(OpenFailure::Other, EISDIR);  // a folder is not a file to read, as on Windows
   }
   // O_NONBLOCK: a named pipe must not stop the check.
   const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
