@@ -200,7 +200,7 @@ bool CopyOneFile(const NativePath& source, const NativePath& target, bool failIf
                  int& code) {
   const auto fail = [&](int err) {
     code = err;
-    message = Utf8ToWide(std::generic_category().message(err));
+    message = SystemErrorText(err);
     return false;
   };
   if (source.empty() || target.empty()) return fail(ENOENT);
@@ -213,5 +213,7 @@ bool CopyOneFile(const NativePath& source, const NativePath& target, bool failIf
   const int err = RawCopy(source, target);
   return err == 0 || fail(err);
 }
+
+String SystemErrorText(int code) { return Utf8ToWide(std::generic_category().message(code)); }
 
 }  // namespace FileSystemNative

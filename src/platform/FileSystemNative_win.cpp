@@ -183,4 +183,6 @@ bool CopyOneFile(const NativePath& source, const NativePath& target, bool failIf
   return false;
 }
 
+String SystemErrorText(int code) { return SystemMessage(static_cast<DWORD>(code)); }
+
 }  // namespace FileSystemNative
