@@ -236,7 +236,7 @@ TEST_F(CompanionCommands, StatusInEachState) {
       {IdeState::Missing, 4, {L"IDE：未找到"}, {L"\"found\":false", L"\"language\":null"}},
       {IdeState::OtherBuild, 0, {L"1.0.0.0（汉化包需要 21.0.17707.5020）"}, {L"\"versionMatches\":false"}},
       {IdeState::IncompletePack, 0, {LoadMessageText(TextId::CliPackIncomplete), L"yapp.css"},
-       {L"\"complete\":false", L"yapp.css\"]"}},
+       {L"\"complete\":false", L"yapp.css"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Name(c.state));

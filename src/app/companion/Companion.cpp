@@ -8,6 +8,7 @@
 #include "JsonWriter.h"
 #include "LocalizationEngine.h"
 #include "MessageTable.h"
+#include "OperationChecks.h"
 #include "OperationLog.h"
 #include "ProcessControl.h"
 #include "Probes.h"
@@ -45,16 +46,8 @@ struct PackFindings {
 PackFindings FindPack(const String& toolDir) {
   PackFindings pack;
   using FileSystem::DirectoryExists;
-  pack.found = DirectoryExists(toolDir + L"bin") || DirectoryExists(toolDir + L"Welcomepage");
-  if (!pack.found) return pack;
-  if (!DirectoryExists(toolDir + L"bin") || FileSystem::GetFiles(toolDir + L"bin", L"*.chs").empty())
-    pack.problems.push_back(toolDir + L"bin\\*.chs");
-  for (const wchar_t* piece : IdeLayout::kWelcomePageFolders)
-    if (!DirectoryExists(toolDir + piece)) pack.problems.push_back(toolDir + piece);
-  for (const wchar_t* sheet : {L"\\bdshome.css", L"\\yapp.css"}) {
-    const String path = toolDir + IdeLayout::kStyleSheetFolder + sheet;
-    if (!FileSystem::FileExists(path)) pack.problems.push_back(path);
-  }
+  pack.found = DirectoryExists(toolDir + IdeLayout::kBinFolder) || DirectoryExists(toolDir + L"Welcomepage");
+  if (pack.found) pack.problems = OperationChecks::CheckPack(toolDir);
   return pack;
 }
 
@@ -102,7 +95,7 @@ int Status(const CompanionArguments& args, const CompanionEnvironment& env, ICom
     else
       json.Null(L"language");
     json.BeginObject(L"pack").Value(L"folder", env.toolDir).Value(L"found", f.pack.found);
-    json.Value(L"complete", f.pack.found && f.pack.problems.empty()).BeginArray(L"missing");
+    json.Value(L"complete", f.pack.found && f.pack.problems.empty()).BeginArray(L"problems");
     for (const String& p : f.pack.problems) json.Element(p);
     json.EndArray().EndObject().EndObject();
     Line(out, json.Text());
