@@ -16,7 +16,9 @@ namespace {
 
 constexpr int kClientWidth = 352;
 constexpr int kClientHeight = 305;
-constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+// The frame of the main window; without WS_CLIPCHILDREN, so that the form's
+// background shows through the group boxes as in a dialog.
+constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kExStyle = WS_EX_CONTROLPARENT | WS_EX_APPWINDOW;
 
 // One function of each DLL that Lumivar imports beyond kernel32, user32 and
