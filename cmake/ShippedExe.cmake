@@ -3,7 +3,7 @@
 # nothing references dropped by the linker, and a terminate handler that does
 # not need libstdc++'s demangler (src/app/TerminateHandler.cpp). Call it on
 # every program that ships (Lumivar.exe, the console companion); test and
-# helper programs keep the defaults.
+# helper programs keep the defaults. Outside the win32 build it does nothing.
 #
 # Every object of the win32 build is compiled with one section per function
 # and per datum (top-level CMakeLists.txt), so --gc-sections can drop unused

@@ -1,9 +1,11 @@
 #include "AppSystem.h"
 
+#include "OperationLog.h"
 #include "ProcessControl.h"
 #include "LocalizationEngine.h"
 #include "Probes.h"
 #include "Forms.h"
+#include "SystemEntryPoint.h"
 
 namespace {
 
@@ -36,13 +38,12 @@ class RealSystem final : public IAppSystem {
   void OpenWithShell(HWND owner, const String& operation, const String& file, const wchar_t* parameters,
                     const wchar_t* directory, int showCommand) override {
     using ShellExecuteFn = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
-    static const ShellExecuteFn shellExecute = [] {
-      HMODULE shell = ::LoadLibraryW(L"shell32.dll");
-      return shell ? reinterpret_cast<ShellExecuteFn>(reinterpret_cast<void*>(::GetProcAddress(shell, "ShellExecuteW")))
-                   : nullptr;
-    }();
+    static const auto shellExecute =
+        SystemEntryPoint<ShellExecuteFn>(::LoadLibraryW(L"shell32.dll"), "ShellExecuteW");
     if (shellExecute) shellExecute(owner, operation.c_str(), file.c_str(), parameters, directory, showCommand);
   }
+
+  String OperationLogPath() override { return OperationLog::DefaultPath(); }
 
   void SwitchToChinese(const InstallContext& context, IEngineHost& host) override {
     ::SwitchToChinese(context, host);

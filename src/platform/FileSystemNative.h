@@ -77,4 +77,8 @@ bool CopyListedFile(const NativePath& source, const NativePath& target);
 bool CopyOneFile(const NativePath& source, const NativePath& target, bool failIfExists, String& message,
                  int& code);
 
+// The system's message text for an error code (GetLastError on Windows, errno
+// on POSIX), without a trailing line break.
+String SystemErrorText(int code);
+
 }  // namespace FileSystemNative
