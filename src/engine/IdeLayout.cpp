@@ -45,3 +45,10 @@ IdeLanguage InstalledLanguage(const InstallContext& context) {
     return IdeLanguage::Chinese;
   return IdeLanguage::English;
 }
+
+String IdeRootFromRegistry(const String& rootDir) {
+  if (rootDir.empty()) return rootDir;
+  const wchar_t last = rootDir.back();
+  if (last == L'\\' || last == L'/') return rootDir;
+  return rootDir + L"\\";
+}

@@ -10,7 +10,7 @@ const wchar_t* const kHeader = L"lumivar-journal";
 const wchar_t* const kVersion = L"1";
 
 void RaiseIfFailed(int code) {
-  if (code != 0) throw EInOutError(fsn::ErrorText(code), code);
+  if (code != 0) throw EInOutError(fsn::SystemErrorText(code), code);
 }
 
 const wchar_t* OperationName(OperationKind kind) { return kind == OperationKind::Switch ? L"switch" : L"restore"; }
@@ -57,7 +57,7 @@ JournalReadResult ReadJournal(const String& path, JournalContents& contents, Str
   contents = JournalContents();
   std::string bytes;
   if (const int code = fsn::ReadWholeFile(fsn::ToNative(path), bytes)) {
-    reason = fsn::ErrorText(code);
+    reason = fsn::SystemErrorText(code);
     return JournalReadResult::Unreadable;
   }
   const DecodedRecords decoded = DecodeRecordLines(bytes);

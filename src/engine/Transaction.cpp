@@ -250,7 +250,7 @@ void WriteListRun(const PlanStep& s, const StepContext& c) {
   const std::string text = EncodeInstalledList(c.plan.installed);
   Attempt(TextId::StepWriteList, s.target, [&] {
     const int code = FileSystemNative::WriteNewFileDurably(FileSystemNative::ToNative(Temporary(s.target)), text);
-    if (code != 0) throw EInOutError(FileSystemNative::ErrorText(code), code);
+    if (code != 0) throw EInOutError(FileSystemNative::SystemErrorText(code), code);
   });
   Attempt(TextId::StepWriteList, s.target, [&] { MoveEntry(Temporary(s.target), s.target); });
 }

@@ -37,8 +37,6 @@ bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 wchar_t FoldAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
 
-enum class PathProblem { None, InvalidChars, Format, TooLong };
-
 PathProblem CheckPath(const String& path, std::size_t limit) {
   if (path.empty()) return PathProblem::InvalidChars;
   for (wchar_t c : path)
@@ -322,6 +320,10 @@ String ExtractFileExt(const String& path) {
 
 String LowerCase(const String& s) { return AsciiLowerCase(s); }
 
+PathProblem CheckPathRules(const String& path, PathUse use) { return CheckPath(path, PathLengthLimit(use)); }
+
+std::size_t PathLengthLimit(PathUse use) { return use == PathUse::Folder ? kMaxFolderPath : kMaxFilePath; }
+
 bool MatchesMask(const String& name, const String& pattern) { return MatchFrom(name, 0, pattern, 0); }
 
 bool SameFolder(const String& a, const String& b) { return ComparableFolder(a) == ComparableFolder(b); }
@@ -329,7 +331,7 @@ bool SameFolder(const String& a, const String& b) { return ComparableFolder(a) =
 namespace {
 
 void RaiseIfFailed(int code) {
-  if (code != 0) throw EInOutError(fsn::ErrorText(code), code);
+  if (code != 0) throw EInOutError(fsn::SystemErrorText(code), code);
 }
 
 constexpr int kMaxTreeDepth = 64;

@@ -8,6 +8,7 @@
 // so this header can be mixed freely with <windows.h>.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -84,6 +85,17 @@ String ExtractFileName(const String& path);
 String ExtractFileExt(const String& path);
 // Lowers A-Z only.
 String LowerCase(const String& s);
+
+// The path rules every path-taking operation above applies before it touches
+// anything: no empty path and none of the characters paths may not hold, a
+// drive colon only as the second character, and a length below the limit of
+// its use (a folder path below 260 characters, the file paths of a
+// single-file copy below 248). Never raises.
+enum class PathProblem { None, InvalidChars, Format, TooLong };
+enum class PathUse { Folder, CopiedFile };
+PathProblem CheckPathRules(const String& path, PathUse use);
+// The length a path of that use must stay below (260 or 248).
+std::size_t PathLengthLimit(PathUse use);
 
 // True for a name matched by a pattern of "*" and "?", ASCII letters without case.
 bool MatchesMask(const String& name, const String& pattern);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Strings.h"
+#include "UniqueResource.h"
 
 namespace FileSystemNative {
 
@@ -82,6 +83,10 @@ bool CopyListedFile(const NativePath& source, const NativePath& target);
 bool CopyOneFile(const NativePath& source, const NativePath& target, bool failIfExists, String& message,
                  int& code);
 
+// The system's message text for an error code (GetLastError on Windows, errno
+// on POSIX), without a trailing line break.
+String SystemErrorText(int code);
+
 // ---- The single changes of the all-or-nothing operations. Each makes
 // exactly one change or none, asks the fault-injection seam first
 // (FaultInjection.h) and returns 0 or the system's error code (a Win32 error
@@ -98,31 +103,31 @@ int DeleteOneFile(const NativePath& path);
 int CreateOneFolder(const NativePath& path);
 // Removes one empty folder.
 int RemoveEmptyFolder(const NativePath& path);
-// The system's text for an error code of the calls above.
-String ErrorText(int code);
 
 // A file of the tool's own that grows by appended records: created new,
 // appended to, and made durable by Flush (FlushFileBuffers / fsync), so that
 // what was flushed survives a killed process or a power loss.
+// The platform's file handle as an integer: a HANDLE on Windows (-1 being
+// INVALID_HANDLE_VALUE), a descriptor on POSIX.
+struct OwnFileTraits {
+  using Handle = std::intptr_t;
+  static Handle Empty() noexcept { return -1; }
+  static bool Close(Handle h) noexcept;
+};
+
 class AppendOnlyFile {
  public:
-  AppendOnlyFile() = default;
-  ~AppendOnlyFile();
-  AppendOnlyFile(const AppendOnlyFile&) = delete;
-  AppendOnlyFile& operator=(const AppendOnlyFile&) = delete;
-
   // Creates path (which must not exist) and makes its folder entry durable.
   int Create(const NativePath& path);
   // Opens an existing file for appending at its end.
   int OpenExisting(const NativePath& path);
   int Append(const std::string& bytes);
   int Flush();
-  void Close();
-  bool IsOpen() const { return handle_ != kNoHandle; }
+  void Close() { file_.Close(); }
+  bool IsOpen() const { return file_.Valid(); }
 
  private:
-  static constexpr std::intptr_t kNoHandle = -1;
-  std::intptr_t handle_ = kNoHandle;
+  UniqueResource<OwnFileTraits> file_;
   NativePath path_;
 };
 

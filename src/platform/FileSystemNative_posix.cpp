@@ -13,6 +13,7 @@
 
 #include "FaultInjection.h"
 #include "FileSystemNative.h"
+#include "UniqueHandle.h"
 
 namespace FileSystemNative {
 
@@ -64,9 +65,9 @@ bool IsFile(const NativePath& path) {
 
 bool ListEntries(const NativePath& folder, std::vector<Entry>& out) {
   if (folder.empty()) return false;
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return false;
-  while (const dirent* d = ::readdir(dir)) {
+  const UniqueDir dir(::opendir(folder.c_str()));
+  if (!dir) return false;
+  while (const dirent* d = ::readdir(dir.Get())) {
     const char* n = d->d_name;
     if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
     Entry e{NativePath(n), Kind::File, false, false};
@@ -85,7 +86,6 @@ bool ListEntries(const NativePath& folder, std::vector<Entry>& out) {
     }
     out.push_back(std::move(e));
   }
-  ::closedir(dir);
   return true;
 }
 
@@ -147,37 +147,26 @@ bool CopyData(int in, int out, off_t size) {
 // Creates or truncates target and copies source into it, with the source's
 // permissions (as CopyFileW carries the attributes). Returns 0 or an errno.
 int RawCopy(const NativePath& source, const NativePath& target) {
-  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return errno;
+  const UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in) return errno;
   struct stat st{};
-  if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    ::close(in);
-    return err;
-  }
+  if (::fstat(in.Get(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
   const mode_t mode = st.st_mode & 07777;
-  const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, mode | S_IWUSR);
-  if (out < 0) {
-    const int err = errno;
-    ::close(in);
-    return err;
-  }
+  UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, mode | S_IWUSR));
+  if (!out) return errno;
   // A file copied onto itself would be emptied by the truncation; refuse it
   // like Windows does (the file is in use).
   // A new file is not truncated: ext4 flushes a file truncated to zero on
   // close, which would make copies (and later deletions) wait for the disk.
   struct stat targetStat{};
-  if (::fstat(out, &targetStat) != 0 || (targetStat.st_dev == st.st_dev && targetStat.st_ino == st.st_ino) ||
-      (targetStat.st_size > 0 && ::ftruncate(out, 0) != 0)) {
-    const int err = (targetStat.st_dev == st.st_dev && targetStat.st_ino == st.st_ino) ? EBUSY : errno;
-    ::close(out);
-    ::close(in);
-    return err;
-  }
-  int err = CopyData(in, out, st.st_size) ? 0 : errno;
-  if (::fchmod(out, mode) != 0 && err == 0) err = errno;
-  if (::close(out) != 0 && err == 0) err = errno;
-  ::close(in);
+  if (::fstat(out.Get(), &targetStat) != 0) return errno;
+  if (targetStat.st_dev == st.st_dev && targetStat.st_ino == st.st_ino) return EBUSY;
+  if (targetStat.st_size > 0 && ::ftruncate(out.Get(), 0) != 0) return errno;
+  int err = CopyData(in.Get(), out.Get(), st.st_size) ? 0 : errno;
+  if (::fchmod(out.Get(), mode) != 0 && err == 0) err = errno;
+  // The target's close can report a late write error.
+  if (!out.Close() && err == 0) err = errno;
   return err;
 }
 
@@ -227,7 +216,7 @@ bool CopyOneFile(const NativePath& source, const NativePath& target, bool failIf
                  int& code) {
   const auto fail = [&](int err) {
     code = err;
-    message = Utf8ToWide(std::generic_category().message(err));
+    message = SystemErrorText(err);
     return false;
   };
   if (source.empty() || target.empty()) return fail(ENOENT);
@@ -241,22 +230,11 @@ bool CopyOneFile(const NativePath& source, const NativePath& target, bool failIf
   return err == 0 || fail(err);
 }
 
+String SystemErrorText(int code) { return Utf8ToWide(std::generic_category().message(code)); }
+
 // ---- Single changes of the all-or-nothing operations ------------------------
 
 namespace {
-
-// A descriptor closed when the scope ends.
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-  int Release() {
-    const int f = fd;
-    fd = -1;
-    return f;
-  }
-};
 
 int WriteAll(int fd, const char* data, std::size_t size) {
   std::size_t done = 0;
@@ -274,9 +252,9 @@ int WriteAll(int fd, const char* data, std::size_t size) {
 
 // Makes a folder's entries (a created or renamed name in it) durable.
 int SyncFolder(const NativePath& folder) {
-  Descriptor d{::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (d.fd < 0) return errno;
-  return ::fsync(d.fd) == 0 ? 0 : errno;
+  const UniqueFd d(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!d) return errno;
+  return ::fsync(d.Get()) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -285,17 +263,17 @@ int CopyToNewFile(const NativePath& source, const NativePath& target) {
   if (const int fault = FaultInjection::Hit(FaultKind::Copy))
     return FaultInjection::Failed(fault, {FromNative(source), FromNative(target)});
   if (source.empty() || target.empty()) return ENOENT;
-  Descriptor in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (in.fd < 0) return errno;
+  const UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in) return errno;
   struct stat st{};
-  if (::fstat(in.fd, &st) != 0) return errno;
+  if (::fstat(in.Get(), &st) != 0) return errno;
   if (S_ISDIR(st.st_mode)) return EISDIR;
   const mode_t mode = st.st_mode & 07777;
-  Descriptor out{::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode | S_IWUSR)};
-  if (out.fd < 0) return errno;
-  int err = CopyData(in.fd, out.fd, st.st_size) ? 0 : errno;
-  if (err == 0 && ::fchmod(out.fd, mode) != 0) err = errno;
-  if (::close(out.Release()) != 0 && err == 0) err = errno;
+  UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode | S_IWUSR));
+  if (!out) return errno;
+  int err = CopyData(in.Get(), out.Get(), st.st_size) ? 0 : errno;
+  if (err == 0 && ::fchmod(out.Get(), mode) != 0) err = errno;
+  if (!out.Close() && err == 0) err = errno;
   if (err != 0) ::unlink(target.c_str());
   return err;
 }
@@ -336,64 +314,54 @@ int RemoveEmptyFolder(const NativePath& path) {
   return ::rmdir(path.c_str()) == 0 ? 0 : errno;
 }
 
-String ErrorText(int code) { return Utf8ToWide(std::generic_category().message(code)); }
-
-AppendOnlyFile::~AppendOnlyFile() { Close(); }
+bool OwnFileTraits::Close(Handle h) noexcept { return ::close(static_cast<int>(h)) == 0; }
 
 int AppendOnlyFile::Create(const NativePath& path) {
   Close();
   path_ = path;
   if (const int fault = FaultInjection::Hit(FaultKind::Write)) return FaultInjection::Failed(fault, {FromNative(path)});
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return errno;
-  handle_ = fd;
+  file_.Reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644));
+  if (!file_) return errno;
   return SyncFolder(Parent(path));
 }
 
 int AppendOnlyFile::OpenExisting(const NativePath& path) {
   Close();
   path_ = path;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd < 0) return errno;
-  handle_ = fd;
-  return 0;
+  file_.Reset(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+  return file_ ? 0 : errno;
 }
 
 int AppendOnlyFile::Append(const std::string& bytes) {
   if (const int fault = FaultInjection::Hit(FaultKind::Write)) return FaultInjection::Failed(fault, {FromNative(path_)});
-  if (handle_ == kNoHandle) return EBADF;
-  return WriteAll(static_cast<int>(handle_), bytes.data(), bytes.size());
+  if (!file_) return EBADF;
+  return WriteAll(static_cast<int>(file_.Get()), bytes.data(), bytes.size());
 }
 
 int AppendOnlyFile::Flush() {
   if (const int fault = FaultInjection::Hit(FaultKind::Write)) return FaultInjection::Failed(fault, {FromNative(path_)});
-  if (handle_ == kNoHandle) return EBADF;
-  return ::fdatasync(static_cast<int>(handle_)) == 0 ? 0 : errno;
-}
-
-void AppendOnlyFile::Close() {
-  if (handle_ != kNoHandle) ::close(static_cast<int>(handle_));
-  handle_ = kNoHandle;
+  if (!file_) return EBADF;
+  return ::fdatasync(static_cast<int>(file_.Get())) == 0 ? 0 : errno;
 }
 
 int WriteNewFileDurably(const NativePath& path, const std::string& bytes) {
   if (const int fault = FaultInjection::Hit(FaultKind::Write)) return FaultInjection::Failed(fault, {FromNative(path)});
-  Descriptor out{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
-  if (out.fd < 0) return errno;
-  int err = WriteAll(out.fd, bytes.data(), bytes.size());
-  if (err == 0 && ::fsync(out.fd) != 0) err = errno;
-  if (::close(out.Release()) != 0 && err == 0) err = errno;
+  UniqueFd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (!out) return errno;
+  int err = WriteAll(out.Get(), bytes.data(), bytes.size());
+  if (err == 0 && ::fsync(out.Get()) != 0) err = errno;
+  if (!out.Close() && err == 0) err = errno;
   if (err != 0) ::unlink(path.c_str());
   return err;
 }
 
 int ReadWholeFile(const NativePath& path, std::string& out) {
   out.clear();
-  Descriptor in{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (in.fd < 0) return errno;
+  const UniqueFd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in) return errno;
   char buffer[65536];
   for (;;) {
-    const ssize_t n = ::read(in.fd, buffer, sizeof(buffer));
+    const ssize_t n = ::read(in.Get(), buffer, sizeof(buffer));
     if (n == 0) return 0;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -404,9 +372,9 @@ int ReadWholeFile(const NativePath& path, std::string& out) {
 }
 
 int FlushVolume(const NativePath& path) {
-  Descriptor d{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (d.fd < 0) return errno;
-  return ::syncfs(d.fd) == 0 ? 0 : errno;
+  const UniqueFd d(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!d) return errno;
+  return ::syncfs(d.Get()) == 0 ? 0 : errno;
 }
 
 }  // namespace FileSystemNative

@@ -192,6 +192,18 @@ bool MakeFolderLink(const String& link, const String& target) {
 #endif
 }
 
+bool MakeFileLink(const String& link, const String& target) {
+#ifdef _WIN32
+  ::CreateSymbolicLinkW(link.c_str(), target.c_str(), 0);
+  if (IsReparsePoint(link)) return true;
+  return MakeUnixLinkUnderWine(link, target);
+#else
+  std::error_code ec;
+  fs::create_symlink(fs::path(ToNative(target)), fs::path(ToNative(link)), ec);
+  return !ec;
+#endif
+}
+
 bool RunningUnderWine() {
 #ifdef _WIN32
   const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");

@@ -27,6 +27,9 @@ std::vector<String> TreeListing(const String& root);
 // Unix symbolic link, which Wine reports as a reparse point. False when none
 // could be made.
 bool MakeFolderLink(const String& link, const String& target);
+// Makes link point at the file target: a symbolic link (under Wine a Unix one,
+// as for folders). False when none could be made.
+bool MakeFileLink(const String& link, const String& target);
 
 // True when the Windows build runs under Wine. Wine 8 shows a Unix symbolic
 // link as a reparse point but cannot remove it through the Windows API.

@@ -409,7 +409,7 @@ TEST_F(TransactionTest, DiskFullMidSwitchLeavesNoEmptyBackup) {
   }
   FaultInjection::Reset();
   // The real cause is named, with the file, and the IDE is as it was.
-  EXPECT_NE(message.find(FileSystemNative::ErrorText(SystemError::DiskFull)), String::npos) << WideToUtf8(message);
+  EXPECT_NE(message.find(FileSystemNative::SystemErrorText(SystemError::DiskFull)), String::npos) << WideToUtf8(message);
   EXPECT_NE(message.find(L"ObjRepos\\en\\"), String::npos) << WideToUtf8(message);
   EXPECT_EQ(CaptureState(l), before);
   // No half-made backup invites a restore over the English style sheets.
@@ -460,7 +460,7 @@ TEST_F(TransactionTest, UnreadablePackFileFailsTheSwitchNamingIt) {
   }
   FaultInjection::Reset();
   EXPECT_NE(message.find(l.tool + L"Welcomepage\\chs\\"), String::npos) << WideToUtf8(message);
-  EXPECT_NE(message.find(FileSystemNative::ErrorText(SystemError::AccessDenied)), String::npos);
+  EXPECT_NE(message.find(FileSystemNative::SystemErrorText(SystemError::AccessDenied)), String::npos);
   EXPECT_EQ(CaptureState(l), before);
 }
 
@@ -588,7 +588,7 @@ TEST_F(TransactionTest, RealFullDiskTakesEverythingBack) {
     EXPECT_TRUE(e.Undone()) << WideToUtf8(e.Message());
     message = e.Message();
   }
-  EXPECT_NE(message.find(FileSystemNative::ErrorText(ENOSPC)), String::npos) << WideToUtf8(message);
+  EXPECT_NE(message.find(FileSystemNative::SystemErrorText(ENOSPC)), String::npos) << WideToUtf8(message);
   EXPECT_NE(message.find(L"logo.png"), String::npos) << WideToUtf8(message);
   EXPECT_EQ(CaptureState(l), before);
 }
