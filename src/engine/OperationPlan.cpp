@@ -108,13 +108,15 @@ class Planner {
     if (EntryExists(temporary)) Problem(FormatMessageText(TextId::PlanNameInUse, {temporary}));
   }
 
-  // The listing of a folder, or nothing with a problem noted.
+  // The listing of a folder, or nothing with a problem noted (for the pack
+  // its check says what is wrong: OperationChecks::CheckPack).
   bool List(const String& folder, bool followLinks, std::vector<TreeEntry>& out, bool recursive = true) {
     try {
       out = ListTree(folder, followLinks, recursive);
       return true;
     } catch (const Exception& e) {
-      Problem(FormatMessageText(TextId::PlanCannotList, {folder, e.Message()}));
+      if (NameKey(folder).rfind(NameKey(plan.context.ToolDir), 0) != 0)
+        Problem(FormatMessageText(TextId::PlanCannotList, {folder, e.Message()}));
       return false;
     }
   }
@@ -341,12 +343,10 @@ OperationPlan PlanSwitch(const InstallContext& context) {
     p.Problem(FormatMessageText(TextId::PlanFolderMissing, {en}));
   p.Progress(70);
 
+  // A missing part of the pack is the pack check's finding.
   for (const wchar_t* piece : Layout::kWelcomePageFolders) {
     const String source = p.Pack(piece);
-    if (DirectoryExists(source))
-      p.CopyInto(source, true, piece, piece, kept + L"\\" + piece);
-    else
-      p.Problem(FormatMessageText(TextId::PlanFolderMissing, {source}));
+    if (DirectoryExists(source)) p.CopyInto(source, true, piece, piece, kept + L"\\" + piece);
   }
   p.Progress(80);
 
@@ -359,9 +359,7 @@ OperationPlan PlanSwitch(const InstallContext& context) {
     if (!FileExists(p.Ide(cssRelative + L"\\" + name)))
       p.Problem(FormatMessageText(TextId::PlanFileMissing, {p.Ide(cssRelative + L"\\" + name)}));
   std::vector<TreeEntry> sheets;
-  if (!DirectoryExists(packCss)) {
-    p.Problem(FormatMessageText(TextId::PlanFolderMissing, {packCss}));
-  } else if (p.List(packCss, true, sheets)) {
+  if (DirectoryExists(packCss) && p.List(packCss, true, sheets)) {
     p.EnsureFolder(backupRelative, false);
     for (const wchar_t* name : Layout::kBackedUpStyleSheets) {
       const bool inPack = std::any_of(sheets.begin(), sheets.end(),

@@ -154,7 +154,6 @@ TEST_F(EngineTest, ProgressPositionsForEachFileCount) {
     Events restorePositions;
   };
   const std::vector<Case> cases = {
-      {0, Pos({10, 70, 80, 90, 100}), Pos({10, 20, 80, 90, 100})},
       {1, Pos({10, 60, 70, 80, 90, 100}), Pos({10, 20, 70, 80, 90, 100})},
       {3, Pos({10, 27, 43, 60, 70, 80, 90, 100}), Pos({10, 20, 37, 53, 70, 80, 90, 100})},
       {4, Pos({10, 22, 35, 48, 60, 70, 80, 90, 100}), Pos({10, 20, 32, 45, 58, 70, 80, 90, 100})},
@@ -166,7 +165,6 @@ TEST_F(EngineTest, ProgressPositionsForEachFileCount) {
     std::vector<String> names;
     for (int i = 0; i < c.n; ++i) names.push_back(L"res" + std::to_wstring(i) + L".chs");
     l.MakePack(names);
-    MakeDirs(l.tool + L"bin");
     RecordingHost host;
     SwitchToChinese(l.Context(), host);
     EXPECT_EQ(host.Positions(), c.switchPositions);
@@ -175,6 +173,24 @@ TEST_F(EngineTest, ProgressPositionsForEachFileCount) {
     RestoreEnglish(l.Context(), back);
     EXPECT_EQ(back.Positions(), c.restorePositions);
     EXPECT_EQ(CheckProcessPlacement(back.events, 20, 70), c.n);
+  }
+  {
+    SCOPED_TRACE("n = 0");
+    // A pack bin without .chs files is refused before any change; an IDE
+    // switched with one by an earlier version (an empty marker) restores
+    // with no resource file to remove.
+    EngineLayout l;
+    l.MakeIde();
+    l.MakePack({});
+    MakeDirs(l.tool + L"bin");
+    RecordingHost host;
+    EXPECT_THROW(SwitchToChinese(l.Context(), host), EOperationRefused);
+    EXPECT_TRUE(host.events.empty());
+    MakeDirs(l.ide + L"bin\\EN_bak");
+    RecordingHost back;
+    RestoreEnglish(l.Context(), back);
+    EXPECT_EQ(back.Positions(), Pos({10, 20, 80, 90, 100}));
+    EXPECT_EQ(CheckProcessPlacement(back.events, 20, 70), 0);
   }
 }
 
@@ -204,16 +220,26 @@ TEST_F(EngineTest, MissingPackBinAndMissingMarkerSkipTheResourceStep) {
   l.MakeIde();
   l.MakePack({});
   WriteTextFile(l.ide + L"bin\\left.chs", "left");
+  // A pack without bin is refused before any change ...
+  const WorldState before = CaptureState(l);
   RecordingHost host;
-  SwitchToChinese(l.Context(), host);
-  EXPECT_EQ(host.Positions(), Pos({70, 80, 90, 100}));
-  EXPECT_FALSE(PathExists(l.ide + L"bin\\EN_bak"));
-  ExpectLocales(L"CHS");
+  EXPECT_THROW(SwitchToChinese(l.Context(), host), EOperationRefused);
+  EXPECT_TRUE(host.events.empty());
+  EXPECT_EQ(CaptureState(l), before);
+  // ... but an earlier version switched with it: no marker, the Chinese
+  // folders and the style-sheet backup. The restore skips the resource files.
+  WriteTextFile(l.ide + L"ObjRepos\\chs\\Repository.xml", "repo-en");
+  WriteTextFile(l.ide + L"Welcomepage\\chs\\index.html", "index-chs");
+  WriteTextFile(l.ide + L"Welcomepage\\css\\EN_bak\\bdshome.css", "bdshome-en");
+  WriteTextFile(l.ide + L"Welcomepage\\css\\bdshome.css", "bdshome-chs");
+  SetLocaleValue(L"Other", L"CHS");
   RecordingHost back;
   RestoreEnglish(l.Context(), back);
   EXPECT_EQ(back.Positions(), Pos({80, 90, 100}));
   EXPECT_EQ(ReadTextFile(l.ide + L"bin\\left.chs"), "left");
   EXPECT_FALSE(PathExists(l.ide + L"ObjRepos\\chs"));
+  EXPECT_FALSE(PathExists(l.ide + L"Welcomepage\\chs"));
+  EXPECT_EQ(ReadTextFile(l.ide + L"Welcomepage\\css\\bdshome.css"), "bdshome-en");
   ExpectLocales(L"EN");
 }
 
@@ -313,7 +339,9 @@ TEST_F(EngineTest, WhatCannotBeDoneIsRefusedBeforeAnyChange) {
        [](EngineLayout& l) { return L"找不到文件夹 " + l.ide + L"ObjRepos\\en。"; }},
       {"missing pack welcome page folder",
        [](EngineLayout& l) { FileSystem::DeleteDirectoryTree(l.tool + L"Welcomepage\\xml\\chs"); },
-       [](EngineLayout& l) { return L"找不到文件夹 " + l.tool + L"Welcomepage\\xml\\chs。"; }},
+       [](EngineLayout& l) {
+         return L"语言包不完整：缺少文件夹“" + l.tool + L"Welcomepage\\xml\\chs”，请使用完整的语言包后再试！";
+       }},
       {"missing yapp.css", [](EngineLayout& l) { FileSystem::RemoveFile(l.ide + L"Welcomepage\\css\\yapp.css"); },
        [](EngineLayout& l) { return L"找不到文件 " + l.ide + L"Welcomepage\\css\\yapp.css。"; }},
       {"temporary name in use", [](EngineLayout& l) { WriteTextFile(l.ide + L"bin\\a.chs.lumivar-new", "mine"); },
@@ -335,7 +363,7 @@ TEST_F(EngineTest, WhatCannotBeDoneIsRefusedBeforeAnyChange) {
       SwitchToChinese(l.Context(), host);
     } catch (const EOperationRefused& e) {
       refused = true;
-      EXPECT_EQ(e.Message(), c.message(l));
+      EXPECT_EQ(e.Message(), L"操作没有开始，IDE 的文件和注册表都没有改动。原因：\r\n" + c.message(l));
     }
     EXPECT_TRUE(refused);
     EXPECT_TRUE(host.events.empty());
@@ -355,13 +383,24 @@ TEST_F(EngineTest, ReadOnlyEntriesInInstalledTrees) {
   SetReadOnly(l.ide + L"Welcomepage\\chs\\img", true);
   SetReadOnly(l.ide + L"Welcomepage\\chs\\img\\logo.png", true);
   SetReadOnly(l.ide + L"bin\\b.chs", true);
+  // A read-only file the restore deletes itself is refused, naming it, and
+  // nothing changes; read-only entries inside the folders removed whole go.
+  const WorldState before = CaptureState(l);
+  RecordingHost refused;
+  EXPECT_THROW(
+      try { RestoreEnglish(l.Context(), refused); } catch (const EOperationRefused& e) {
+        EXPECT_NE(e.Message().find(L"IDE 中的文件“" + l.ide + L"bin\\b.chs”是只读文件"), String::npos);
+        throw;
+      },
+      EOperationRefused);
+  EXPECT_EQ(CaptureState(l), before);
+  SetReadOnly(l.ide + L"bin\\b.chs", false);
   RecordingHost back;
   RestoreEnglish(l.Context(), back);
   EXPECT_EQ(back.Positions(), Pos({10, 20, 45, 70, 80, 90, 100}));
   EXPECT_FALSE(PathExists(l.ide + L"ObjRepos\\chs"));
   EXPECT_FALSE(PathExists(l.ide + L"Welcomepage\\chs"));
   EXPECT_FALSE(PathExists(l.ide + L"bin\\a.chs"));
-  // A read-only installed file is set aside like any other, not left behind.
   EXPECT_FALSE(PathExists(l.ide + L"bin\\b.chs"));
   EXPECT_FALSE(PathExists(l.ide + L"Lumivar.state"));
   ExpectLocales(L"EN");

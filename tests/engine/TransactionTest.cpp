@@ -19,8 +19,11 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -468,9 +471,21 @@ TEST_F(TransactionTest, PackWithoutBinCannotSwitchTwice) {
   EngineLayout l;
   l.MakeIde();
   l.MakePack({});
+  // Such a pack is refused before any change ...
+  const WorldState before = CaptureState(l);
   RecordingHost host;
-  SwitchToChinese(l.Context(), host);
-  EXPECT_FALSE(InstallMarkerExists(l.Context()));
+  EXPECT_THROW(SwitchToChinese(l.Context(), host), EOperationRefused);
+  EXPECT_EQ(CaptureState(l), before);
+  // ... and an IDE an earlier version switched with it (no marker, only the
+  // style-sheet backup and the Chinese folders) counts as Chinese: a second
+  // switch, which would back up the Chinese style sheets as English ones, is
+  // refused, and the restore brings the English ones back.
+  WriteTextFile(l.ide + L"Welcomepage\\css\\EN_bak\\bdshome.css", "bdshome-en");
+  WriteTextFile(l.ide + L"Welcomepage\\css\\EN_bak\\yapp.css", "yapp-en");
+  WriteTextFile(l.ide + L"Welcomepage\\css\\bdshome.css", "bdshome-chs");
+  WriteTextFile(l.ide + L"Welcomepage\\css\\yapp.css", "yapp-chs");
+  WriteTextFile(l.ide + L"ObjRepos\\chs\\Repository.xml", "repo-en");
+  l.MakePack({L"a.chs"});
   EXPECT_EQ(InstalledLanguage(l.Context()), IdeLanguage::Chinese);
   RecordingHost again;
   EXPECT_THROW(SwitchToChinese(l.Context(), again), EOperationRefused);
@@ -478,6 +493,7 @@ TEST_F(TransactionTest, PackWithoutBinCannotSwitchTwice) {
   RecordingHost back;
   RestoreEnglish(l.Context(), back);
   EXPECT_EQ(ReadTextFile(l.ide + L"Welcomepage\\css\\bdshome.css"), "bdshome-en");
+  EXPECT_EQ(ReadTextFile(l.ide + L"Welcomepage\\css\\yapp.css"), "yapp-en");
   EXPECT_EQ(InstalledLanguage(l.Context()), IdeLanguage::English);
 }
 
@@ -557,30 +573,36 @@ TEST_F(TransactionTest, CommittedOperationKilledDuringItsCleanUpIsFinished) {
 }
 
 #ifndef _WIN32
-// A real full disk: the IDE on a tmpfs of 256 KB, the pack bigger than that.
-// Needs the right to mount (root, as in this project's containers); skipped
-// otherwise.
+// A real full disk: the IDE on a small tmpfs of its own, which another
+// program fills while the switch copies. Needs the right to mount (root, as in
+// this project's containers); skipped otherwise.
 TEST_F(TransactionTest, RealFullDiskTakesEverythingBack) {
   EngineLayout l;
   l.MakeIde();
   l.MakePack({L"a.chs"});
-  const auto ideNative = FileSystemNative::ToNative(l.ide);
-  const std::string mountPoint = ideNative.substr(0, ideNative.size() - 1);
+  const String volume = l.temp.Path() + L"\\volume";
+  MakeDirs(volume);
+  const std::string mountPoint = FileSystemNative::ToNative(volume);
   if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
     GTEST_SKIP() << "no private mount namespace here";
-  // The IDE's files, moved onto the small file system.
-  const String saved = l.temp.Path() + L"\\ide-files";
-  FileSystem::CopyDirectoryTree(l.ide, saved);
-  if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=256k") != 0) GTEST_SKIP() << "mount refused";
+  // Room for the operation and the free-space margin of the checks, no more.
+  if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=80m") != 0) GTEST_SKIP() << "mount refused";
   struct Unmount {
     std::string point;
     ~Unmount() { ::umount(point.c_str()); }
   } unmount{mountPoint};
-  FileSystem::CopyDirectoryTree(saved, l.ide);
-  // Pack files that do not fit: the welcome page's image, 300 KB.
-  WriteTextFile(l.tool + L"Welcomepage\\chs\\img\\logo.png", std::string(300 * 1024, 'x'));
+  FileSystem::CopyDirectoryTree(l.ide, volume + L"\\ide");
+  l.ide = volume + L"\\ide\\";
   const WorldState before = CaptureState(l);
-  RecordingHost host;
+  // After the resource files, the volume fills up.
+  const std::string filler = mountPoint + "/filler";
+  MeddlingHost host(60, [&] {
+    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT, 0644);
+    struct statvfs vfs{};
+    if (fd >= 0 && ::fstatvfs(fd, &vfs) == 0)
+      ::posix_fallocate(fd, 0, static_cast<off_t>(vfs.f_bavail * vfs.f_frsize));
+    if (fd >= 0) ::close(fd);
+  });
   String message;
   try {
     SwitchToChinese(l.Context(), host);
@@ -589,8 +611,9 @@ TEST_F(TransactionTest, RealFullDiskTakesEverythingBack) {
     message = e.Message();
   }
   EXPECT_NE(message.find(FileSystemNative::SystemErrorText(ENOSPC)), String::npos) << WideToUtf8(message);
-  EXPECT_NE(message.find(L"logo.png"), String::npos) << WideToUtf8(message);
+  EXPECT_NE(message.find(L"ObjRepos\\"), String::npos) << WideToUtf8(message);
   EXPECT_EQ(CaptureState(l), before);
+  ::unlink(filler.c_str());
 }
 #endif
 
