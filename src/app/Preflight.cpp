@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "AppSystem.h"
+#include "IdeLayout.h"
 #include "MessageTable.h"
 
 const String CompilerExe32 = L"DCC32.exe";
@@ -18,7 +19,7 @@ std::optional<InstallContext> Stop() {
 // The IDE root for the running-IDE question; "" when it cannot be read.
 String IdeRootForProcesses(IAppSystem& sys) {
   try {
-    return sys.ReadIdeRootDir();
+    return IdeRootFromRegistry(sys.ReadIdeRootDir());
   } catch (const std::exception&) {
     return String();
   }
@@ -77,8 +78,9 @@ std::optional<InstallContext> RunPreflightChecks() {
     return Stop();
   }
 
-  // Stored before it is tested: the value is kept exactly as read.
-  found.IdeRootDir = sys.ReadIdeRootDir();
+  // A value without its trailing delimiter still names the IDE's folder; the
+  // paths below are built by appending relative pieces, so it gets one.
+  found.IdeRootDir = IdeRootFromRegistry(sys.ReadIdeRootDir());
   if (found.IdeRootDir.empty()) {
     sys.MessageDialog(NotInstalledText());
     return Stop();

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "FileInspectionNative.h"
-#include "WinHandle.h"
+#include "UniqueHandle.h"
 
 namespace FileInspectionNative {
 

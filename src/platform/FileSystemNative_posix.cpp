@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "FileSystemNative.h"
+#include "UniqueHandle.h"
 
 namespace FileSystemNative {
 
@@ -62,9 +63,9 @@ bool IsFile(const NativePath& path) {
 
 bool ListEntries(const NativePath& folder, std::vector<Entry>& out) {
   if (folder.empty()) return false;
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return false;
-  while (const dirent* d = ::readdir(dir)) {
+  const UniqueDir dir(::opendir(folder.c_str()));
+  if (!dir) return false;
+  while (const dirent* d = ::readdir(dir.Get())) {
     const char* n = d->d_name;
     if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
     Entry e{NativePath(n), Kind::File, false, false};
@@ -83,7 +84,6 @@ bool ListEntries(const NativePath& folder, std::vector<Entry>& out) {
     }
     out.push_back(std::move(e));
   }
-  ::closedir(dir);
   return true;
 }
 
@@ -131,37 +131,26 @@ bool CopyData(int in, int out, off_t size) {
 // Creates or truncates target and copies source into it, with the source's
 // permissions (as CopyFileW carries the attributes). Returns 0 or an errno.
 int RawCopy(const NativePath& source, const NativePath& target) {
-  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return errno;
+  const UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in) return errno;
   struct stat st{};
-  if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    ::close(in);
-    return err;
-  }
+  if (::fstat(in.Get(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
   const mode_t mode = st.st_mode & 07777;
-  const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, mode | S_IWUSR);
-  if (out < 0) {
-    const int err = errno;
-    ::close(in);
-    return err;
-  }
+  UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, mode | S_IWUSR));
+  if (!out) return errno;
   // A file copied onto itself would be emptied by the truncation; refuse it
   // like Windows does (the file is in use).
   // A new file is not truncated: ext4 flushes a file truncated to zero on
   // close, which would make copies (and later deletions) wait for the disk.
   struct stat targetStat{};
-  if (::fstat(out, &targetStat) != 0 || (targetStat.st_dev == st.st_dev && targetStat.st_ino == st.st_ino) ||
-      (targetStat.st_size > 0 && ::ftruncate(out, 0) != 0)) {
-    const int err = (targetStat.st_dev == st.st_dev && targetStat.st_ino == st.st_ino) ? EBUSY : errno;
-    ::close(out);
-    ::close(in);
-    return err;
-  }
-  int err = CopyData(in, out, st.st_size) ? 0 : errno;
-  if (::fchmod(out, mode) != 0 && err == 0) err = errno;
-  if (::close(out) != 0 && err == 0) err = errno;
-  ::close(in);
+  if (::fstat(out.Get(), &targetStat) != 0) return errno;
+  if (targetStat.st_dev == st.st_dev && targetStat.st_ino == st.st_ino) return EBUSY;
+  if (targetStat.st_size > 0 && ::ftruncate(out.Get(), 0) != 0) return errno;
+  int err = CopyData(in.Get(), out.Get(), st.st_size) ? 0 : errno;
+  if (::fchmod(out.Get(), mode) != 0 && err == 0) err = errno;
+  // The target's close can report a late write error.
+  if (!out.Close() && err == 0) err = errno;
   return err;
 }
 

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "FileSystemNative.h"
+#include "UniqueHandle.h"
 
 namespace FileSystemNative {
 
@@ -17,13 +18,12 @@ DWORD Attributes(const NativePath& path) {
 }
 
 String SystemMessage(DWORD code) {
-  wchar_t* buffer = nullptr;
+  LocalMemory<wchar_t> buffer;
   const DWORD n = ::FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-      reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+      reinterpret_cast<wchar_t*>(buffer.Put()), 0, nullptr);
   String text;
-  if (n != 0 && buffer != nullptr) text.assign(buffer, n);
-  if (buffer != nullptr) ::LocalFree(buffer);
+  if (n != 0 && buffer) text.assign(buffer.Get(), n);
   while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
   if (text.empty()) text = L"System error " + std::to_wstring(code);
   return text;
@@ -64,31 +64,34 @@ Kind EntryKind(const NativePath& path) {
   return Kind::File;
 }
 
-bool IsDirectory(const NativePath& path) {
-  const DWORD a = Attributes(path);
-  if (a == kInvalidAttributes) return false;
-  if (!(a & FILE_ATTRIBUTE_REPARSE_POINT)) return (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  // A link: ask about its target.
-  HANDLE h = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+namespace {
+
+// The attributes of a link's target (a link itself only says that it is one).
+DWORD LinkTargetAttributes(const NativePath& path) {
+  const FileHandle target(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   BY_HANDLE_FILE_INFORMATION info{};
-  const bool ok = ::GetFileInformationByHandle(h, &info) != 0;
-  ::CloseHandle(h);
-  return ok && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (!target || !::GetFileInformationByHandle(target.Get(), &info)) return kInvalidAttributes;
+  return info.dwFileAttributes;
+}
+
+// The attributes of what path names, with a link followed to its target.
+DWORD FollowedAttributes(const NativePath& path) {
+  const DWORD a = Attributes(path);
+  if (a == kInvalidAttributes || !(a & FILE_ATTRIBUTE_REPARSE_POINT)) return a;
+  return LinkTargetAttributes(path);
+}
+
+}  // namespace
+
+bool IsDirectory(const NativePath& path) {
+  const DWORD a = FollowedAttributes(path);
+  return a != kInvalidAttributes && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 bool IsFile(const NativePath& path) {
-  const DWORD a = Attributes(path);
-  if (a == kInvalidAttributes) return false;
-  if (!(a & FILE_ATTRIBUTE_REPARSE_POINT)) return (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
-  HANDLE h = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION info{};
-  const bool ok = ::GetFileInformationByHandle(h, &info) != 0;
-  ::CloseHandle(h);
-  return ok && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  const DWORD a = FollowedAttributes(path);
+  return a != kInvalidAttributes && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 bool ListEntries(const NativePath& folder, std::vector<Entry>& out) {
@@ -97,9 +100,9 @@ bool ListEntries(const NativePath& folder, std::vector<Entry>& out) {
   if (pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
   pattern += L'*';
   WIN32_FIND_DATAW data{};
-  HANDLE h = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
-                                FIND_FIRST_EX_LARGE_FETCH);
-  if (h == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+  const FindHandle search(::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                             FIND_FIRST_EX_LARGE_FETCH));
+  if (!search) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
   do {
     const std::wstring name = data.cFileName;
     if (name == L"." || name == L"..") continue;
@@ -111,8 +114,7 @@ bool ListEntries(const NativePath& folder, std::vector<Entry>& out) {
       e.kind = Kind::Directory;
     }
     out.push_back(std::move(e));
-  } while (::FindNextFileW(h, &data));
-  ::FindClose(h);
+  } while (::FindNextFileW(search.Get(), &data));
   return true;
 }
 

@@ -4,11 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <pwd.h>
+
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <chrono>
 #include <ctime>
 
 #include "Exceptions.h"
+#include "UniqueHandle.h"
 
 namespace {
 
@@ -43,18 +50,11 @@ std::string EncodeLogText(std::wstring_view text) { return WideToUtf8(text); }
 
 void AppendToLogFile(const String& path, const std::string& bytes) {
   // Linux has no share modes; other programs may read and write meanwhile.
-  const int fd = ::open(WideToUtf8(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) RaiseInOutError(errno);
-  struct Closer {
-    int fd;
-    bool closed = false;
-    ~Closer() {
-      if (!closed) ::close(fd);
-    }
-  } closer{fd};
+  UniqueFd file(::open(WideToUtf8(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+  if (!file) RaiseInOutError(errno);
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = ::write(file.Get(), bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       RaiseInOutError(errno);
@@ -62,7 +62,34 @@ void AppendToLogFile(const String& path, const std::string& bytes) {
     if (n == 0) RaiseInOutError(101);  // nothing taken: the disk is full
     done += static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0) RaiseInOutError(errno);
-  closer.closed = true;
-  if (::close(fd) != 0) RaiseInOutError(errno);
+  if (::fsync(file.Get()) != 0) RaiseInOutError(errno);
+  if (!file.Close()) RaiseInOutError(errno);
+}
+
+std::uint64_t LogFileSize(const String& path) {
+  struct stat st {};
+  if (::stat(WideToUtf8(path).c_str(), &st) != 0) return 0;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool ReplaceLogFile(const String& path, const String& older) {
+  return std::rename(WideToUtf8(path).c_str(), WideToUtf8(older).c_str()) == 0;
+}
+
+bool EnsureLogFolder(const String& folder) {
+  std::error_code error;
+  const std::filesystem::path p(WideToUtf8(folder));
+  std::filesystem::create_directories(p, error);
+  return std::filesystem::is_directory(p, error);
+}
+
+String CurrentUserName() {
+  const passwd* entry = ::getpwuid(::geteuid());
+  return entry && entry->pw_name ? Utf8ToWide(entry->pw_name) : String();
+}
+
+String DefaultLogFolder() {
+  if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state) return Utf8ToWide(state) + L"/lumivar/";
+  if (const char* home = std::getenv("HOME"); home && *home) return Utf8ToWide(home) + L"/.local/state/lumivar/";
+  return String();
 }

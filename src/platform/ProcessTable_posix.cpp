@@ -6,9 +6,10 @@
 
 #include <cerrno>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
+
+#include "UniqueHandle.h"
 
 namespace {
 
@@ -68,21 +69,17 @@ std::string ListedName(const std::string& procDir) {
   return ReadFirstLine(procDir + "/comm");
 }
 
-struct DirCloser {
-  void operator()(DIR* d) const { ::closedir(d); }
-};
-
 }  // namespace
 
 namespace ProcessTable {
 
 bool Walk(const std::function<void(const ProcessEntry&)>& visit) {
-  std::unique_ptr<DIR, DirCloser> proc(::opendir("/proc"));
+  const UniqueDir proc(::opendir("/proc"));
   if (!proc) return false;
   // Take the picture first, then report it, so that a visitor that ends
   // processes does not change the listing being read.
   std::vector<ProcessEntry> entries;
-  while (const dirent* e = ::readdir(proc.get())) {
+  while (const dirent* e = ::readdir(proc.Get())) {
     if (!IsProcessIdName(e->d_name)) continue;
     const std::string dir = std::string("/proc/") + e->d_name;
     if (HasEnded(dir)) continue;

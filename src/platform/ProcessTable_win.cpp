@@ -5,7 +5,8 @@
 
 #include <cwchar>
 
-#include "WinHandle.h"
+#include "SystemEntryPoint.h"
+#include "UniqueHandle.h"
 
 namespace {
 
@@ -24,22 +25,15 @@ struct Toolhelp {
   bool Bound() const { return createSnapshot && first && next; }
 };
 
-template <class Fn>
-Fn Bind(HMODULE module, const char* name) {
-  // GetProcAddress returns a generic function pointer; the cast goes through
-  // void* so the compiler accepts the change of signature.
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
-}
-
 // The three toolhelp functions, looked up at run time in the kernel module.
 // When they cannot be bound, no snapshot can be taken and a walk finds nothing.
 Toolhelp BindToolhelp() {
   Toolhelp t;
   HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
   if (!kernel) return t;
-  t.createSnapshot = Bind<CreateSnapshotFn>(kernel, "CreateToolhelp32Snapshot");
-  t.first = Bind<ProcessWalkFn>(kernel, "Process32FirstW");
-  t.next = Bind<ProcessWalkFn>(kernel, "Process32NextW");
+  t.createSnapshot = SystemEntryPoint<CreateSnapshotFn>(kernel, "CreateToolhelp32Snapshot");
+  t.first = SystemEntryPoint<ProcessWalkFn>(kernel, "Process32FirstW");
+  t.next = SystemEntryPoint<ProcessWalkFn>(kernel, "Process32NextW");
   return t;
 }
 

@@ -268,12 +268,12 @@ struct TRegistry::Impl {
   }
 };
 
-TRegistry::TRegistry(std::uint32_t access) : impl_(new Impl) { impl_->access = access; }
+TRegistry::TRegistry(std::uint32_t access) : impl_(std::make_unique<Impl>()) { impl_->access = access; }
 
 TRegistry::~TRegistry() {
   std::lock_guard lock(TheStore().mutex);
   impl_->Close();
-  delete impl_;
+  impl_.reset();  // whatever it still holds of the store goes under the lock
 }
 
 void TRegistry::SetRootKey(HiveHandle root) {

@@ -2,41 +2,14 @@
 #include <windows.h>
 
 #include <cstring>
-#include <utility>
 
 #include "Registry.h"
 #include "RegistryRules.h"
+#include "UniqueHandle.h"
 
 namespace {
 
 using namespace registry_rules;
-
-// Owns one opened registry key; closes it when dropped. Move-only.
-class UniqueHkey {
- public:
-  UniqueHkey() = default;
-  explicit UniqueHkey(HKEY key) : key_(key) {}
-  ~UniqueHkey() { Reset(); }
-  UniqueHkey(UniqueHkey&& other) noexcept : key_(std::exchange(other.key_, nullptr)) {}
-  UniqueHkey& operator=(UniqueHkey&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      key_ = std::exchange(other.key_, nullptr);
-    }
-    return *this;
-  }
-  UniqueHkey(const UniqueHkey&) = delete;
-  UniqueHkey& operator=(const UniqueHkey&) = delete;
-
-  HKEY Get() const { return key_; }
-  explicit operator bool() const { return key_ != nullptr; }
-  void Reset() {
-    if (key_) RegCloseKey(std::exchange(key_, nullptr));
-  }
-
- private:
-  HKEY key_ = nullptr;
-};
 
 // The predefined handle for a hive value such as 0x80000001 (sign-extended, as
 // the Windows headers define them, so it also holds in a 64-bit build).
@@ -44,14 +17,13 @@ HKEY HiveKey(HiveHandle hive) {
   return reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<LONG>(hive)));
 }
 
-
 }  // namespace
 
 struct TRegistry::Impl {
   HiveHandle root = kHkeyCurrentUser;
   std::uint32_t access = kKeyAllAccess;
   bool lazyWrite = true;
-  UniqueHkey current;
+  RegKey current;
 
   HKEY BaseKey(bool relative) const {
     return (current && relative) ? current.Get() : HiveKey(root);
@@ -64,16 +36,17 @@ struct TRegistry::Impl {
   }
 
   // Opens sub below base with the connection's access rights; null on failure.
-  UniqueHkey OpenBelow(HKEY base, const String& sub, REGSAM rights) const {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(base, sub.c_str(), 0, rights, &key) != ERROR_SUCCESS) return UniqueHkey();
-    return UniqueHkey(key);
+  RegKey OpenBelow(HKEY base, const String& sub, REGSAM rights) const {
+    RegKey key;
+    if (RegOpenKeyExW(base, sub.c_str(), 0, rights, key.Put()) == ERROR_SUCCESS) return key;
+    (void)key.Release();  // a failed open leaves no key of ours, whatever it wrote
+    return RegKey();
   }
 
   // Removes sub below base with its whole subtree; subkeys are taken from the
   // last index down to the first so the indexes of those still to come stay valid.
   bool DeleteTree(HKEY base, const String& sub) const {
-    if (UniqueHkey key = OpenBelow(base, sub, access)) {
+    if (RegKey key = OpenBelow(base, sub, access)) {
       DWORD subKeys = 0, maxSubKeyLen = 0;
       if (RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, &subKeys, &maxSubKeyLen, nullptr, nullptr,
                            nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
@@ -105,11 +78,10 @@ struct TRegistry::Impl {
   }
 };
 
-TRegistry::TRegistry(std::uint32_t access) : impl_(new Impl) { impl_->access = access; }
+TRegistry::TRegistry(std::uint32_t access) : impl_(std::make_unique<Impl>()) { impl_->access = access; }
 
 TRegistry::~TRegistry() {
   impl_->Close();
-  delete impl_;
 }
 
 void TRegistry::SetRootKey(HiveHandle root) {
@@ -125,19 +97,21 @@ std::uint32_t TRegistry::Access() const { return impl_->access; }
 bool TRegistry::OpenKey(const String& key, bool canCreate) {
   String sub;
   const bool relative = SplitRelative(key, sub);
-  HKEY opened = nullptr;
+  RegKey opened;
   LONG rc;
   if (!canCreate || sub.empty()) {
-    rc = RegOpenKeyExW(impl_->BaseKey(relative), sub.c_str(), 0, impl_->access, &opened);
+    rc = RegOpenKeyExW(impl_->BaseKey(relative), sub.c_str(), 0, impl_->access, opened.Put());
   } else {
     DWORD disposition = 0;
     rc = RegCreateKeyExW(impl_->BaseKey(relative), sub.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                         impl_->access, nullptr, &opened, &disposition);
+                         impl_->access, nullptr, opened.Put(), &disposition);
   }
-  if (rc != ERROR_SUCCESS) return false;
-  UniqueHkey key2(opened);
+  if (rc != ERROR_SUCCESS) {
+    (void)opened.Release();  // a failed open leaves no key of ours, whatever it wrote
+    return false;
+  }
   impl_->Close();
-  impl_->current = std::move(key2);
+  impl_->current = std::move(opened);
   return true;
 }
 

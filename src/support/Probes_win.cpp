@@ -1,24 +1,13 @@
 #include <windows.h>
 
-#include <memory>
-
 #include "Probes.h"
+#include "SystemEntryPoint.h"
+#include "UniqueHandle.h"
 
 namespace {
 
 using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
 using GetNativeSystemInfoFn = void(WINAPI*)(LPSYSTEM_INFO);
-
-// An entry point of a system module as a typed function pointer (null when
-// the module does not export it).
-template <typename Fn>
-Fn EntryPoint(HMODULE module, const char* name) {
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
-}
-
-struct SidDeleter {
-  void operator()(void* sid) const noexcept { ::FreeSid(sid); }
-};
 
 }  // namespace
 
@@ -27,8 +16,8 @@ bool IsWin64() {
   HMODULE kernel = ::GetModuleHandleW(L"KERNEL32.DLL");
   if (kernel == nullptr) kernel = ::LoadLibraryW(L"KERNEL32.DLL");  // stays loaded
   if (kernel == nullptr) return false;
-  const auto isWow64Process = EntryPoint<IsWow64ProcessFn>(kernel, "IsWow64Process");
-  const auto getNativeSystemInfo = EntryPoint<GetNativeSystemInfoFn>(kernel, "GetNativeSystemInfo");
+  const auto isWow64Process = SystemEntryPoint<IsWow64ProcessFn>(kernel, "IsWow64Process");
+  const auto getNativeSystemInfo = SystemEntryPoint<GetNativeSystemInfoFn>(kernel, "GetNativeSystemInfo");
   if (isWow64Process == nullptr) return false;
   BOOL wow64 = FALSE;
   if (!isWow64Process(::GetCurrentProcess(), &wow64) || !wow64 || getNativeSystemInfo == nullptr) return false;
@@ -53,9 +42,9 @@ bool IsMemberOfBuiltinGroup(std::uint32_t relativeId) {
                                   &raw)) {
     return false;
   }
-  const std::unique_ptr<void, SidDeleter> group(raw);
+  const UniqueSid group(raw);
   // No token: the thread's impersonation token, else the process token.
   BOOL member = FALSE;
-  if (!::CheckTokenMembership(nullptr, group.get(), &member)) return false;
+  if (!::CheckTokenMembership(nullptr, group.Get(), &member)) return false;
   return member != FALSE;
 }

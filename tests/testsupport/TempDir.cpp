@@ -8,6 +8,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "UniqueHandle.h"
 #endif
 
 namespace fs = std::filesystem;
@@ -49,8 +51,8 @@ void MakeWritable(const fs::path& p) {
 // it only removes the link itself.
 void RemoveTreeNoFollow(const std::wstring& dir) {
   WIN32_FIND_DATAW data{};
-  HANDLE h = ::FindFirstFileW((dir + L"\\*").c_str(), &data);
-  if (h != INVALID_HANDLE_VALUE) {
+  const FindHandle search(::FindFirstFileW((dir + L"\\*").c_str(), &data));
+  if (search) {
     do {
       const std::wstring name = data.cFileName;
       if (name == L"." || name == L"..") continue;
@@ -65,8 +67,7 @@ void RemoveTreeNoFollow(const std::wstring& dir) {
         ::SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
         ::DeleteFileW(child.c_str());
       }
-    } while (::FindNextFileW(h, &data));
-    ::FindClose(h);
+    } while (::FindNextFileW(search.Get(), &data));
   }
   ::SetFileAttributesW(dir.c_str(), FILE_ATTRIBUTE_NORMAL);
   ::RemoveDirectoryW(dir.c_str());
