@@ -97,7 +97,6 @@ void SwitchToChinese(const InstallContext& context, IEngineHost& host) {
 
 void RestoreEnglish(const InstallContext& context, IEngineHost& host) {
   RefuseSameFolder(context);
-  const String& ToolDir = context.ToolDir;
   const String& IdeRootDir = context.IdeRootDir;
   ResetIdeLayout();
 
