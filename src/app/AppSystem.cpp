@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include "OperationLog.h"
 #include "ProcessControl.h"
 #include "LocalizationEngine.h"
 #include "Probes.h"
@@ -37,6 +38,8 @@ class RealSystem final : public IAppSystem {
                     const wchar_t* directory, int showCommand) override {
     ::ShellExecuteW(owner, operation.c_str(), file.c_str(), parameters, directory, showCommand);
   }
+
+  String OperationLogPath() override { return OperationLog::DefaultPath(); }
 
   void SwitchToChinese(const InstallContext& context, IEngineHost& host) override {
     ::SwitchToChinese(context, host);

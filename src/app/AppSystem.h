@@ -45,6 +45,9 @@ class IAppSystem {
   virtual void OpenWithShell(HWND owner, const String& operation, const String& file, const wchar_t* parameters,
                             const wchar_t* directory, int showCommand) = 0;
 
+  // Where the operation log is written ("" for none).
+  virtual String OperationLogPath() = 0;
+
   // The localization operations.
   virtual void SwitchToChinese(const InstallContext& context, IEngineHost& host) = 0;
   virtual void RestoreEnglish(const InstallContext& context, IEngineHost& host) = 0;

@@ -5,6 +5,7 @@
 #include "AppSystem.h"
 #include "IdeLayout.h"
 #include "MessageTable.h"
+#include "OperationLog.h"
 #include "Preflight.h"
 
 TMainForm* MainForm = nullptr;
@@ -12,6 +13,9 @@ TMainForm* MainForm = nullptr;
 const String QQContactLink = L"tencent://message/?uin=3307145226&Site=;Menu=yes";
 
 namespace {
+
+// The information text's encoding: GBK (code page 936).
+constexpr UINT kInformationTextCodePage = 936;
 
 // The contact icon's panel and its place relative to the panel's rectangle.
 constexpr int kContactPanel = 1;
@@ -57,7 +61,9 @@ void TMainForm::FormCreate(TObject* /*Sender*/) {
     Memo1->Lines().Clear();
     {
       const TResourceStream stream(GetModuleHandleW(nullptr), L"VEZODOR", RT_RCDATA);
-      Memo1->Lines().LoadFromStream(stream);
+      // The text is GBK bytes; decoding them as such, rather than in the
+      // system's ANSI code page, shows the same text on any Windows.
+      Memo1->Lines().LoadFromStream(stream, kInformationTextCodePage);
     }
 
     cbx_welcome->SetChecked(true);
@@ -98,6 +104,9 @@ void TMainForm::RunCommand(TObject* sender, TButton* button, bool toChinese) {
   StatusBar1->SetPanelText(0, FormatMessageText(TextId::Waiting, {operation}));
   SetEnabled(false);
   Application->ProcessMessages();
+  const String logPath = sys.OperationLogPath();
+  OperationLog log(logPath, OperationLog::ThisProgram(), context_.IdeRootDir);
+  log.Write(FormatMessageText(TextId::LogStarted, {operation}));
   try {
     {
       const ProgressBarScope progress(*this);
@@ -106,10 +115,17 @@ void TMainForm::RunCommand(TObject* sender, TButton* button, bool toChinese) {
       else
         sys.RestoreEnglish(context_, *this);
     }
+    log.Write(FormatMessageText(TextId::LogDone, {operation}));
     sys.MessageDialog(FormatMessageText(TextId::OperationDone, {operation}));
+  } catch (const Exception& e) {
+    log.Write(FormatMessageText(TextId::LogFailed, {operation, e.Message()}));
+    BackToIdle();
+    // On to the application-wide exception report, naming the log.
+    if (logPath.empty()) throw;
+    throw Exception(e.Message() + L"\r\n" + FormatMessageText(TextId::SeeLog, {logPath}));
   } catch (...) {
     BackToIdle();
-    throw;  // on to the application-wide exception report
+    throw;
   }
   BackToIdle();
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "AppSystem.h"
+#include "IdeLayout.h"
 #include "MessageTable.h"
 
 const String CompilerExe32 = L"DCC32.exe";
@@ -63,8 +64,9 @@ std::optional<InstallContext> RunPreflightChecks() {
     return Stop();
   }
 
-  // Stored before it is tested: the value is kept exactly as read.
-  found.IdeRootDir = sys.ReadIdeRootDir();
+  // A value without its trailing delimiter still names the IDE's folder; the
+  // paths below are built by appending relative pieces, so it gets one.
+  found.IdeRootDir = IdeRootFromRegistry(sys.ReadIdeRootDir());
   if (found.IdeRootDir.empty()) {
     sys.MessageDialog(NotInstalledText());
     return Stop();

@@ -18,3 +18,10 @@ const wchar_t* const kWelcomePageFolders[3] = {L"Welcomepage\\chs", L"Welcomepag
 bool InstallMarkerExists(const InstallContext& context) {
   return FileSystem::DirectoryExists(context.IdeRootDir + IdeLayout::kInstallMarker);
 }
+
+String IdeRootFromRegistry(const String& rootDir) {
+  if (rootDir.empty()) return rootDir;
+  const wchar_t last = rootDir.back();
+  if (last == L'\\' || last == L'/') return rootDir;
+  return rootDir + L"\\";
+}

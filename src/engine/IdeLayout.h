@@ -21,6 +21,11 @@ extern const wchar_t* const kWelcomePageFolders[3];
 
 }  // namespace IdeLayout
 
+// The IDE's RootDir value as every path is built from it: a value without its
+// trailing delimiter ("...\15.0") names the same folder, so one is added.
+// Blank values stay blank.
+String IdeRootFromRegistry(const String& rootDir);
+
 // True when the install marker exists as a folder (a plain file of that name
 // leaves the IDE English).
 bool InstallMarkerExists(const InstallContext& context);

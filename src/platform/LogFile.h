@@ -41,3 +41,17 @@ void AppendToLogFile(const String& path, const std::string& bytes);
 
 // The text of an input/output error of the given code.
 String InOutErrorMessage(int code);
+
+// The size of a file in bytes; 0 when it is missing or cannot be asked.
+std::uint64_t LogFileSize(const String& path);
+// Moves path to older, replacing an older file of that name. False when the
+// system refuses.
+bool ReplaceLogFile(const String& path, const String& older);
+// Creates the folder and its missing parents; false when it still is missing.
+bool EnsureLogFolder(const String& folder);
+// The name of the user the process runs as ("" when it cannot be asked).
+String CurrentUserName();
+// The machine-wide folder for the tool's logs, ending in a delimiter:
+// %ProgramData%\Lumivar\ on Windows; $XDG_STATE_HOME/lumivar/ (by default
+// ~/.local/state/lumivar/) on POSIX. "" when none can be named.
+String DefaultLogFolder();

@@ -4,7 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <pwd.h>
+
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <chrono>
 #include <ctime>
 
@@ -58,4 +64,32 @@ void AppendToLogFile(const String& path, const std::string& bytes) {
   }
   if (::fsync(file.Get()) != 0) RaiseInOutError(errno);
   if (!file.Close()) RaiseInOutError(errno);
+}
+
+std::uint64_t LogFileSize(const String& path) {
+  struct stat st {};
+  if (::stat(WideToUtf8(path).c_str(), &st) != 0) return 0;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool ReplaceLogFile(const String& path, const String& older) {
+  return std::rename(WideToUtf8(path).c_str(), WideToUtf8(older).c_str()) == 0;
+}
+
+bool EnsureLogFolder(const String& folder) {
+  std::error_code error;
+  const std::filesystem::path p(WideToUtf8(folder));
+  std::filesystem::create_directories(p, error);
+  return std::filesystem::is_directory(p, error);
+}
+
+String CurrentUserName() {
+  const passwd* entry = ::getpwuid(::geteuid());
+  return entry && entry->pw_name ? Utf8ToWide(entry->pw_name) : String();
+}
+
+String DefaultLogFolder() {
+  if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state) return Utf8ToWide(state) + L"/lumivar/";
+  if (const char* home = std::getenv("HOME"); home && *home) return Utf8ToWide(home) + L"/.local/state/lumivar/";
+  return String();
 }

@@ -93,3 +93,42 @@ void AppendToLogFile(const String& path, const std::string& bytes) {
   if (!::FlushFileBuffers(file.Get())) RaiseInOutError(::GetLastError());
   if (!file.Close()) RaiseInOutError(::GetLastError());
 }
+
+std::uint64_t LogFileSize(const String& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+  return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+bool ReplaceLogFile(const String& path, const String& older) {
+  return ::MoveFileExW(path.c_str(), older.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+}
+
+bool EnsureLogFolder(const String& folder) {
+  String path = folder;
+  while (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+  if (path.empty()) return false;
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  const std::size_t cut = path.find_last_of(L"\\/");
+  if (cut != String::npos && cut > 0 && path[cut - 1] != L':') EnsureLogFolder(path.substr(0, cut));
+  ::CreateDirectoryW(path.c_str(), nullptr);
+  const DWORD now = ::GetFileAttributesW(path.c_str());
+  return now != INVALID_FILE_ATTRIBUTES && (now & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+String CurrentUserName() {
+  wchar_t name[257] = {};
+  DWORD size = 257;
+  if (!::GetUserNameW(name, &size)) return String();
+  return String(name);
+}
+
+String DefaultLogFolder() {
+  wchar_t buffer[MAX_PATH] = {};
+  const DWORD n = ::GetEnvironmentVariableW(L"ProgramData", buffer, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return String();
+  String folder(buffer, n);
+  if (folder.back() != L'\\') folder += L'\\';
+  return folder + L"Lumivar\\";
+}

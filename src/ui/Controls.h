@@ -211,9 +211,10 @@ class TMemoLines {
   int Count() const { return static_cast<int>(lines_.size()); }
   const String& operator[](int i) const { return lines_.at(static_cast<size_t>(i)); }
   const std::vector<String>& Strings() const { return lines_; }
-  // Replaces the lines with the text of a byte stream (see DecodeTextLines).
-  void LoadFromStream(const TResourceStream& stream);
-  void LoadFromBytes(const void* data, size_t size);
+  // Replaces the lines with the text of a byte stream (see DecodeTextLines);
+  // text without a byte-order mark is in the given code page.
+  void LoadFromStream(const TResourceStream& stream, UINT ansiCodePage = CP_ACP);
+  void LoadFromBytes(const void* data, size_t size, UINT ansiCodePage = CP_ACP);
   void Assign(std::vector<String> lines);
   String Text() const;  // every line followed by CR LF
 

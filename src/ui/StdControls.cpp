@@ -434,9 +434,13 @@ void TMemoLines::Assign(std::vector<String> lines) {
   memo_.SyncText();
 }
 
-void TMemoLines::LoadFromBytes(const void* data, size_t size) { Assign(DecodeTextLines(data, size)); }
+void TMemoLines::LoadFromBytes(const void* data, size_t size, UINT ansiCodePage) {
+  Assign(DecodeTextLines(data, size, ansiCodePage));
+}
 
-void TMemoLines::LoadFromStream(const TResourceStream& stream) { LoadFromBytes(stream.Memory(), stream.Size()); }
+void TMemoLines::LoadFromStream(const TResourceStream& stream, UINT ansiCodePage) {
+  LoadFromBytes(stream.Memory(), stream.Size(), ansiCodePage);
+}
 
 String TMemoLines::Text() const {
   String t;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -139,9 +140,8 @@ const StartCase kStartCases[] = {
      Then(kNoIde, {Setting(), Dialog(kNotInstalledText), End()}), false},
     {"MissingRootDir", [](ScriptedSystem& s) { s.rootDir.clear(); },
      Then(kNoIde, {Setting(), Dialog(kNotInstalledText), End()}), false},
-    {"RootDirWithoutBackslashFindsNoVersion", [](ScriptedSystem& s) { s.rootDir = L"C:\\Studio\\15.0"; },
-     Then(kNoIde, {Setting(), Version(L"C:\\Studio\\15.0bin\\bds.exe"), Dialog(WrongVersionText(L"")), End()}),
-     false},
+    {"RootDirWithoutBackslashGetsOne", [](ScriptedSystem& s) { s.rootDir = L"C:\\Studio\\15.0"; },
+     Then(kNoIde, kRegistrationOk), true},
     {"OtherIdeBuild", [](ScriptedSystem& s) { s.versions[kBds] = L"21.0.17707.5021"; },
      Then(kNoIde, {Setting(), Version(kBds), Dialog(WrongVersionText(L"21.0.17707.5021")), End()}), false},
     {"VersionIsComparedUntrimmed", [](ScriptedSystem& s) { s.versions[kBds] = L"21.0.17707.5020 "; },
@@ -318,6 +318,16 @@ TEST_F(MainWindowTest, WindowAsShown) {
 }
 
 // A picture of the window as it stands idle, for people to look at.
+// The information text is GBK: whatever the system's ANSI code page, the memo
+// shows the same 14 lines. The suite runs a second time under an English
+// locale (code page 1252), where LUMIVAR_EXPECT_ACP tells this test so.
+TEST_F(MainWindowTest, InformationTextIsTheSameOnAnyCodePage) {
+  if (const char* expected = std::getenv("LUMIVAR_EXPECT_ACP")) EXPECT_EQ(GetACP(), std::stoul(expected));
+  Open();
+  ASSERT_FALSE(sys.Ended());
+  EXPECT_EQ(form->Memo1->Lines().Strings(), SourceLinesOfInformationText());
+}
+
 TEST_F(MainWindowTest, IdleScreenshotSaved) {
   Open();
   HWND w = form->Handle();
@@ -404,6 +414,7 @@ TEST_P(CommandTest, Click) {
   const CommandCase& c = GetParam();
   TempDir ide;
   sys.rootDir = ide.WithSeparator();
+  sys.logPath = ide.Sub(L"log\\Lumivar.log");
   sys.versions[sys.rootDir + L"bin\\bds.exe"] = kIdeVersion;
   std::filesystem::create_directories(std::filesystem::path(ide.Sub(L"bin")));
   const std::filesystem::path marker(ide.Sub(L"bin\\EN_bak"));
@@ -489,8 +500,23 @@ TEST_P(CommandTest, Click) {
     }
   }
   EXPECT_EQ(sys.calls, expected);
-  EXPECT_EQ(reported, c.engine == Engine::Raises ? std::vector<String>{L"The specified path was not found"}
+  // A failure is reported naming the operation log, which records each run.
+  EXPECT_EQ(reported, c.engine == Engine::Raises ? std::vector<String>{L"The specified path was not found\r\n"
+                                                                       L"详细记录见日志：" + sys.logPath}
                                                   : std::vector<String>{});
+  std::ifstream logFile{std::filesystem::path(sys.logPath), std::ios::binary};
+  std::stringstream logBytes;
+  logBytes << logFile.rdbuf();
+  const String logText = Utf8ToWide(logBytes.str());
+  if (c.refusal) {
+    EXPECT_TRUE(logText.empty());
+  } else {
+    EXPECT_NE(logText.find(L"开始：" + operation), String::npos) << WideToUtf8(logText);
+    EXPECT_NE(logText.find(c.engine == Engine::Raises ? L"失败：" + operation + L"：The specified path was not found"
+                                                      : L"完成：" + operation),
+              String::npos)
+        << WideToUtf8(logText);
+  }
   // Idle again on every way out, without a progress bar.
   EXPECT_TRUE(IsWindowEnabled(window));
   EXPECT_EQ(form->ProgressBar(), nullptr);

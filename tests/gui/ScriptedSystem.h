@@ -113,6 +113,7 @@ class ScriptedSystem : public IAppSystem {
     calls.push_back({L"shell", file, operation + L"|" + (parameters ? L"params" : L"") + L"|" + (directory ? L"dir" : L""),
                      static_cast<UINT>(showCommand)});
   }
+  String OperationLogPath() override { return logPath; }
   void SwitchToChinese(const InstallContext& context, IEngineHost& host) override {
     calls.push_back({L"chs"});
     lastContext = context;
@@ -123,6 +124,8 @@ class ScriptedSystem : public IAppSystem {
     lastContext = context;
     if (restoreEnglish) restoreEnglish(host);
   }
+  // The operation log the window writes ("" for none).
+  String logPath;
   // The context the last operation was given.
   InstallContext lastContext;
 

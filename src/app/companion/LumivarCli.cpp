@@ -1,0 +1,17 @@
+// Entry of the console companion LumivarCli.exe.
+#include <vector>
+
+#include "Companion.h"
+#include "DiagnosticsLog.h"
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) {
+  std::vector<String> args(argv + 1, argv + argc);
+#else
+int main(int argc, char** argv) {
+  std::vector<String> args;
+  for (int i = 1; i < argc; ++i) args.push_back(Utf8ToWide(argv[i]));
+#endif
+  InstallDiagnosticsLog();
+  return RunCompanion(args, RealCompanionEnvironment(), ProcessOutput());
+}

@@ -1,0 +1,333 @@
+// The console companion: its command line, its JSON, and its commands run
+// against fixture IDE trees and a pack in each state an IDE can be in.
+#include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Companion.h"
+#include "CompanionArguments.h"
+#include "EngineFixture.h"
+#include "FileSystem.h"
+#include "JsonWriter.h"
+#include "MessageTable.h"
+#include "TempDir.h"
+
+namespace {
+
+// ---------------------------------------------------------------- command line
+
+TEST(CompanionArguments, WordsAndOptionsInTheWindowsManner) {
+  struct Case {
+    std::vector<String> args;
+    bool ok;
+    CompanionCommand command;
+    bool json, closeIde;
+  };
+  const Case cases[] = {
+      {{}, true, CompanionCommand::Help, false, false},
+      {{L"/?"}, true, CompanionCommand::Help, false, false},
+      {{L"status", L"-?"}, true, CompanionCommand::Help, false, false},
+      {{L"STATUS"}, true, CompanionCommand::Status, false, false},
+      {{L"status", L"/JSON"}, true, CompanionCommand::Status, true, false},
+      {{L"--json", L"Status"}, true, CompanionCommand::Status, true, false},
+      {{L"preview", L"switch"}, true, CompanionCommand::PreviewSwitch, false, false},
+      {{L"Preview", L"RESTORE", L"--Json"}, true, CompanionCommand::PreviewRestore, true, false},
+      {{L"switch", L"/closeide"}, true, CompanionCommand::Switch, false, true},
+      {{L"restore", L"--CloseIDE"}, true, CompanionCommand::Restore, false, true},
+      {{L"verify", L"/json"}, true, CompanionCommand::Verify, true, false},
+      // Bad usage.
+      {{L"preview"}, false, {}, false, false},
+      {{L"preview", L"verify"}, false, {}, false, false},
+      {{L"switch", L"restore"}, false, {}, false, false},
+      {{L"frobnicate"}, false, {}, false, false},
+      {{L"status", L"/fast"}, false, {}, false, false},
+      {{L"switch", L"/json"}, false, {}, false, false},
+      {{L"status", L"/closeide"}, false, {}, false, false},
+      {{L"/"}, false, {}, false, false},
+  };
+  for (const Case& c : cases) {
+    String joined;
+    for (const String& a : c.args) joined += a + L" ";
+    SCOPED_TRACE(WideToUtf8(joined));
+    String error;
+    const auto parsed = ParseCompanionArguments(c.args, error);
+    ASSERT_EQ(parsed.has_value(), c.ok) << WideToUtf8(error);
+    if (!c.ok) {
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    EXPECT_EQ(parsed->command, c.command);
+    EXPECT_EQ(parsed->json, c.json);
+    EXPECT_EQ(parsed->closeIde, c.closeIde);
+  }
+}
+
+TEST(CompanionJson, StringsAreEscapedAndMembersSeparated) {
+  EXPECT_EQ(JsonQuote(L"C:\\IDE\\\"x\"\r\n\t\x01中"), L"\"C:\\\\IDE\\\\\\\"x\\\"\\r\\n\\t\\u0001中\"");
+  JsonWriter json;
+  json.BeginObject().Value(L"a", true).BeginArray(L"b").Element(L"x").Element(L"y").EndArray();
+  json.BeginObject(L"c").Null(L"d").Value(L"e", std::uint64_t{42}).EndObject().EndObject();
+  EXPECT_EQ(json.Text(), L"{\"a\":true,\"b\":[\"x\",\"y\"],\"c\":{\"d\":null,\"e\":42}}");
+}
+
+// ---------------------------------------------------------------- commands against fixtures
+
+String FixtureProgram(const wchar_t* name) { return Utf8ToWide(LUMIVAR_FIXTURES) + L"/" + name; }
+
+struct CliResult {
+  int exitCode = -1;
+  std::string out;  // standard output as bytes (UTF-8)
+  std::string err;
+};
+
+// The states an IDE can be found in.
+enum class IdeState { English, Chinese, Missing, OtherBuild, IncompletePack };
+
+const char* Name(IdeState s) {
+  switch (s) {
+    case IdeState::English: return "English";
+    case IdeState::Chinese: return "Chinese";
+    case IdeState::Missing: return "Missing";
+    case IdeState::OtherBuild: return "OtherBuild";
+    case IdeState::IncompletePack: return "IncompletePack";
+  }
+  return "?";
+}
+
+class CompanionCommands : public ::testing::Test {
+ protected:
+  void SetUp() override { ClearIdeRegistry(); }
+  void TearDown() override { ClearIdeRegistry(); }
+
+  // Lays out the IDE (registered, bds.exe of the right build) and the pack.
+  void Arrange(IdeState state) {
+    Layout().MakeIde();
+    Layout().MakePack({L"coreide210.chs", L"dcc.chs"});
+    CopyBds(state == IdeState::OtherBuild ? L"one.exe" : L"ide21.exe");
+    if (state != IdeState::Missing) {
+      SetValue(kIdeKey, L"ProductVersion", L"21.0");
+      SetValue(kIdeKey, L"RootDir", Layout().ide);
+    }
+    if (state == IdeState::Chinese) MakeDirs(Layout().ide + L"bin\\EN_bak");
+    if (state == IdeState::IncompletePack) FileSystem::RemoveFile(Layout().tool + L"Welcomepage\\css\\yapp.css");
+  }
+
+  CliResult Run(const std::vector<String>& args) {
+#ifdef _WIN32
+    return RunExe(args);
+#else
+    struct Capture : ICompanionOutput {
+      std::string out, err;
+      void Out(const String& t) override { out += WideToUtf8(t); }
+      void Err(const String& t) override { err += WideToUtf8(t); }
+    } capture;
+    CompanionEnvironment env;
+    env.toolDir = Layout().tool;
+    env.logPath = LogPath();
+    env.isAdministrator = [this] { return admin; };
+    env.isIdeRunning = [this](const String&) { return running; };
+    env.endIdeProcesses = [this](const String& root) {
+      ended.push_back(root);
+      running = false;
+    };
+    CliResult r;
+    r.exitCode = RunCompanion(args, env, capture);
+    r.out = capture.out;
+    r.err = capture.err;
+    return r;
+#endif
+  }
+
+  // What the native runs are told of the machine, and whom they ended.
+  bool admin = true;
+  bool running = false;
+  std::vector<String> ended;
+  String LogPath() { return Layout().temp.Path() + L"/log/Lumivar.log"; }
+
+  // A fresh IDE and pack for each case of a table.
+  void Renew() {
+    ClearIdeRegistry();
+    fresh_ = std::make_unique<EngineLayout>();
+  }
+
+  std::unique_ptr<EngineLayout> fresh_ = std::make_unique<EngineLayout>();
+  EngineLayout& Layout() { return *fresh_; }
+  const String kIdeKey = L"\\Software\\Embarcadero\\BDS\\15.0";
+
+ private:
+  void CopyBds(const wchar_t* fixture) {
+    MakeDirs(Layout().ide + L"bin");
+    WriteTextFile(Layout().ide + L"bin\\bds.exe", ReadTextFile(FixtureProgram(fixture)));
+  }
+
+#ifdef _WIN32
+  // Runs a copy of the real LumivarCli.exe placed in the pack's folder (the
+  // pack lies beside the tool), with its output redirected to pipes.
+  CliResult RunExe(const std::vector<String>& args) {
+    const String exe = Layout().tool + L"LumivarCli.exe";
+    if (GetFileAttributesW(exe.c_str()) == INVALID_FILE_ATTRIBUTES)
+      EXPECT_TRUE(CopyFileW(Utf8ToWide(LUMIVAR_CLI).c_str(), exe.c_str(), FALSE));
+    String command = L"\"" + exe + L"\"";
+    for (const String& a : args) command += L" " + a;
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
+    CreatePipe(&outRead, &outWrite, &inherit, 0);
+    CreatePipe(&errRead, &errWrite, &inherit, 0);
+    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = outWrite;
+    si.hStdError = errWrite;
+    si.hStdInput = nullptr;
+    PROCESS_INFORMATION pi{};
+    CliResult r;
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi)) {
+      ADD_FAILURE() << "cannot start LumivarCli.exe: " << GetLastError();
+      return r;
+    }
+    CloseHandle(outWrite);
+    CloseHandle(errWrite);
+    r.out = Drain(outRead);
+    r.err = Drain(errRead);
+    WaitForSingleObject(pi.hProcess, 60000);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    r.exitCode = static_cast<int>(code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    CloseHandle(outRead);
+    CloseHandle(errRead);
+    return r;
+  }
+  static std::string Drain(HANDLE pipe) {
+    std::string bytes;
+    char buffer[4096];
+    DWORD n = 0;
+    while (ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) bytes.append(buffer, n);
+    return bytes;
+  }
+#endif
+};
+
+bool Has(const std::string& text, const String& piece) { return text.find(WideToUtf8(piece)) != std::string::npos; }
+
+TEST_F(CompanionCommands, StatusInEachState) {
+  struct Case {
+    IdeState state;
+    int exitCode;
+    std::vector<String> lines;    // pieces the text output holds
+    std::vector<String> json;     // pieces the JSON output holds
+  };
+  const String english = FormatMessageText(TextId::CliLanguage, {LoadMessageText(TextId::CliEnglish)});
+  const String chinese = FormatMessageText(TextId::CliLanguage, {LoadMessageText(TextId::CliChinese)});
+  const String complete = LoadMessageText(TextId::CliPackComplete);
+  const Case cases[] = {
+      {IdeState::English, 0, {english, complete, L"21.0.17707.5020（与汉化包相符）"},
+       {L"\"found\":true", L"\"language\":\"english\"", L"\"versionMatches\":true", L"\"complete\":true"}},
+      {IdeState::Chinese, 0, {chinese}, {L"\"language\":\"chinese\""}},
+      {IdeState::Missing, 4, {L"IDE：未找到"}, {L"\"found\":false", L"\"language\":null"}},
+      {IdeState::OtherBuild, 0, {L"1.0.0.0（汉化包需要 21.0.17707.5020）"}, {L"\"versionMatches\":false"}},
+      {IdeState::IncompletePack, 0, {LoadMessageText(TextId::CliPackIncomplete), L"yapp.css"},
+       {L"\"complete\":false", L"yapp.css\"]"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Name(c.state));
+    Renew();
+    Arrange(c.state);
+    const CliResult text = Run({L"status"});
+    EXPECT_EQ(text.exitCode, c.exitCode) << text.out << text.err;
+    for (const String& piece : c.lines) EXPECT_TRUE(Has(text.out, piece)) << WideToUtf8(piece) << "\n" << text.out;
+    const CliResult json = Run({L"status", L"/json"});
+    EXPECT_EQ(json.exitCode, c.exitCode);
+    ASSERT_FALSE(json.out.empty());
+    EXPECT_EQ(json.out.front(), '{');
+    for (const String& piece : c.json) EXPECT_TRUE(Has(json.out, piece)) << WideToUtf8(piece) << "\n" << json.out;
+  }
+}
+
+TEST_F(CompanionCommands, UsageAndBadUsage) {
+  Arrange(IdeState::English);
+  const CliResult help = Run({L"/?"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_TRUE(Has(help.out, L"用法 / Usage"));
+  EXPECT_TRUE(Has(help.out, L"7  校验发现缺失或被更改的文件"));
+  const CliResult bad = Run({L"frobnicate"});
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_TRUE(bad.out.empty());
+  EXPECT_TRUE(Has(bad.err, L"未知命令：frobnicate"));
+}
+
+TEST_F(CompanionCommands, OperationsInEachState) {
+  struct Case {
+    IdeState state;
+    bool toChinese;
+    int exitCode;
+    String message;  // a piece of what the command says (standard output or error)
+  };
+  const String done = L"已完成，谢谢合作！";
+  const Case cases[] = {
+      {IdeState::English, true, 0, L"切换中文版" + done},
+      {IdeState::English, false, 3, LoadMessageText(TextId::AlreadyEnglish)},
+      {IdeState::Chinese, true, 3, LoadMessageText(TextId::AlreadyChinese)},
+      {IdeState::Chinese, false, 0, L"还原英文版" + done},
+      {IdeState::Missing, true, 4, LoadMessageText(TextId::CliRefusedIdeMissing)},
+      {IdeState::Missing, false, 4, LoadMessageText(TextId::CliRefusedIdeMissing)},
+      {IdeState::OtherBuild, true, 4, LoadMessageText(TextId::CliRefusedIdeMissing)},
+      {IdeState::IncompletePack, true, 4, L"yapp.css"},
+      {IdeState::IncompletePack, false, 3, LoadMessageText(TextId::AlreadyEnglish)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(Name(c.state)) + (c.toChinese ? " switch" : " restore"));
+    Renew();
+    Arrange(c.state);
+    const auto before = TreeListing(Layout().ide);
+    const CliResult r = Run({c.toChinese ? L"switch" : L"restore"});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out + r.err, c.message)) << WideToUtf8(c.message) << "\n" << r.out << r.err;
+    if (c.exitCode != 0) {
+      EXPECT_EQ(TreeListing(Layout().ide), before);
+      continue;
+    }
+    // Progress as lines, ending at 100, and the IDE in the other language.
+    EXPECT_TRUE(Has(r.out, L"进度：100%"));
+    EXPECT_EQ(FileSystem::DirectoryExists(Layout().ide + L"bin\\EN_bak"), c.toChinese);
+#ifndef _WIN32
+    const std::string log = ReadTextFile(LogPath());
+    EXPECT_TRUE(Has(log, L"开始：" + String(c.toChinese ? L"切换中文版" : L"还原英文版"))) << log;
+    EXPECT_TRUE(Has(log, L"完成：")) << log;
+    EXPECT_TRUE(Has(log, Layout().ide)) << log;
+#endif
+  }
+}
+
+#ifndef _WIN32
+// Rights and a running IDE are asked of the machine; natively the test answers.
+TEST_F(CompanionCommands, RefusesWithoutRightsAndWhileTheIdeRuns) {
+  Arrange(IdeState::English);
+  const auto before = TreeListing(Layout().ide);
+  admin = false;
+  CliResult r = Run({L"switch"});
+  EXPECT_EQ(r.exitCode, 4);
+  EXPECT_TRUE(Has(r.err, LoadMessageText(TextId::CliNeedsAdmin)));
+  admin = true;
+  running = true;
+  r = Run({L"switch"});
+  EXPECT_EQ(r.exitCode, 4);
+  EXPECT_TRUE(Has(r.err, LoadMessageText(TextId::CliIdeRunningRefusal)));
+  EXPECT_TRUE(ended.empty());
+  EXPECT_EQ(TreeListing(Layout().ide), before);
+  r = Run({L"switch", L"/closeide"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(ended, std::vector<String>{Layout().ide});
+}
+#endif
+
+}  // namespace
