@@ -33,11 +33,6 @@ SystemCall Setting() { return {L"setting", L"Software\\Embarcadero\\BDS\\15.0\\"
 SystemCall Version(const String& path) { return {L"version", path}; }
 SystemCall Report(const String& text) { return {L"report", text}; }
 
-std::ostream& operator<<(std::ostream& os, const SystemCall& c) {
-  return os << WideToUtf8(c.what) << "(" << WideToUtf8(c.text) << "|" << WideToUtf8(c.title) << "|0x" << std::hex
-            << c.flags << std::dec << ")";
-}
-
 const String kRoot = L"C:\\Studio\\15.0\\";
 const String kBds = kRoot + L"bin\\bds.exe";
 
@@ -174,7 +169,7 @@ TEST_P(StartupTest, ChecksInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartupTest, ::testing::ValuesIn(kStartCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // IDE and compiler processes that really run, answered Yes, No and Cancel.
 struct ProcessCase {
@@ -216,14 +211,16 @@ TEST_P(RunningIdeTest, RealProcesses) {
   for (auto& child : children) {
     const auto status = child->WaitForExit(c.processesEnd ? 10000 : 300);
     EXPECT_EQ(status.has_value(), c.processesEnd);
-    if (status) EXPECT_TRUE(EndedByKill(*status));
+    if (status) {
+      EXPECT_TRUE(EndedByKill(*status));
+    }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, RunningIdeTest,
                          ::testing::Values(ProcessCase{"Yes", IDYES, true, true}, ProcessCase{"No", IDNO, false, true},
                                            ProcessCase{"Cancel", IDCANCEL, false, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // ---------------------------------------------------------------- the window as shown
 
@@ -290,10 +287,14 @@ TEST_F(MainWindowTest, WindowAsShown) {
     EXPECT_EQ(r.top, e.rect.top);
     EXPECT_EQ(r.right, e.rect.right);
     EXPECT_EQ(r.bottom, e.rect.bottom);
-    if (e.text) EXPECT_EQ(WindowText(h), e.text);
+    if (e.text) {
+      EXPECT_EQ(WindowText(h), e.text);
+    }
     EXPECT_EQ(IsWindowEnabled(h) != FALSE, e.enabled);
     EXPECT_TRUE(IsWindowVisible(h));
-    if (e.checked >= 0) EXPECT_EQ(SendMessageW(h, BM_GETCHECK, 0, 0), e.checked);
+    if (e.checked >= 0) {
+      EXPECT_EQ(SendMessageW(h, BM_GETCHECK, 0, 0), e.checked);
+    }
   }
 
   // The information text: 14 lines, as in its source, in the model and the window.
@@ -322,7 +323,9 @@ TEST_F(MainWindowTest, WindowAsShown) {
 // shows the same 14 lines. The suite runs a second time under an English
 // locale (code page 1252), where LUMIVAR_EXPECT_ACP tells this test so.
 TEST_F(MainWindowTest, InformationTextIsTheSameOnAnyCodePage) {
-  if (const char* expected = std::getenv("LUMIVAR_EXPECT_ACP")) EXPECT_EQ(GetACP(), std::stoul(expected));
+  if (const char* expected = std::getenv("LUMIVAR_EXPECT_ACP")) {
+    EXPECT_EQ(GetACP(), std::stoul(expected));
+  }
   Open();
   ASSERT_FALSE(sys.Ended());
   EXPECT_EQ(form->Memo1->Lines().Strings(), SourceLinesOfInformationText());
@@ -527,7 +530,7 @@ TEST_P(CommandTest, Click) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandTest, ::testing::ValuesIn(kCommandCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // ---------------------------------------------------------------- status bar
 
