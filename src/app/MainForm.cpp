@@ -25,17 +25,7 @@ constexpr int kIconOffsetY = -4;
 }  // namespace
 
 TMainForm::TMainForm() {
-  RegisterField(L"Memo1", Memo1);
-  RegisterField(L"btn_chs", btn_chs);
-  RegisterField(L"btn_en", btn_en);
-  RegisterField(L"StatusBar1", StatusBar1);
-  RegisterField(L"GroupBox1", GroupBox1);
-  RegisterField(L"GroupBox2", GroupBox2);
-  RegisterField(L"cbx_ide", cbx_ide);
-  RegisterField(L"cbx_dotnet", cbx_dotnet);
-  RegisterField(L"cbx_welcome", cbx_welcome);
-  RegisterField(L"cbx_Source", cbx_Source);
-  RegisterField(L"ImageList1", ImageList1);
+  RegisterFields(*this);
 
   RegisterHandler(L"btn_chsClick", TNotifyEvent([this](TObject* s) { btn_chsClick(s); }));
   RegisterHandler(L"btn_enClick", TNotifyEvent([this](TObject* s) { btn_enClick(s); }));
