@@ -1,22 +1,36 @@
 // Times the two localization operations on a pack and an IDE tree of realistic
 // size against a baseline that makes the same file-system changes with the
 // platform's plain primitives (Win32 CopyFileW/DeleteFileW natively on
-// Windows, std::filesystem elsewhere), measured in the same run. Prints the
-// ratios and the engine's peak memory growth.
+// Windows, std::filesystem elsewhere), measured in the same run. Prints, for
+// each operation, the median and the spread (min, max) of the per-round
+// ratios engine/baseline, and the engine's peak memory growth, measured in a
+// process of its own.
 //
-//   engine_bench [rounds [folder]]
+//   engine_bench [rounds [folder [scale]]]
 //
-// rounds: default 5; the best time of each kind counts. folder: where the trees
-// are made (default: the system's temp folder). A RAM-backed folder (tmpfs)
-// keeps disk write-back, which dwarfs and scatters the figures on a shared
-// machine, out of the comparison; bench/run-engine-bench uses /dev/shm.
+// rounds: default 5, after one warm-up round that is not counted. folder:
+// where the trees are made (default: the system's temp folder). A RAM-backed
+// folder (tmpfs) keeps disk write-back, which dwarfs and scatters the figures
+// on a shared machine, out of the comparison; bench/run-engine-bench uses
+// /dev/shm. scale: a whole number k; every file count (and folder count) of
+// the trees is multiplied by k, with the same distribution of sizes, so that
+// runs at several k show how the cost grows with the size of the pack.
+//
+//   engine_bench --peak-memory tool ide
+//
+// The memory probe: runs the switch and the restore once on trees made by a
+// timing run and writes the peak growth of its own memory to ide\peak.txt.
+// The timing run starts it as a separate process, so that neither the tree
+// generation nor the baseline raise the peak that it reports.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +46,8 @@
 #include <psapi.h>
 #else
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -92,32 +108,36 @@ void Add(Totals& t, const String& path, std::size_t size, unsigned seed) {
   t.bytes += size;
 }
 
-// The pack and the English IDE below root.
-Totals Generate(const String& tool, const String& ide) {
+// The pack and the English IDE below root. scale multiplies every file and
+// folder count; sizes keep their distribution (file i of n takes the size at
+// i / (n - 1) of the same curve).
+Totals Generate(const String& tool, const String& ide, int scale) {
   Totals t;
+  const auto n = [scale](int count) { return count * scale; };
   // 200 resource files of 10 KB to 2 MB, about 60 MB in all.
-  for (int i = 0; i < 200; ++i) {
-    const double x = i / 199.0;
+  const int resources = n(200);
+  for (int i = 0; i < resources; ++i) {
+    const double x = resources > 1 ? i / static_cast<double>(resources - 1) : 0.0;
     const std::size_t size = 10 * 1024 + static_cast<std::size_t>((2048 - 10) * 1024.0 * x * x * x * x * x * x);
     Add(t, tool + L"bin\\res" + std::to_wstring(i) + (i % 7 == 0 ? L".CHS" : L".chs"), size, i);
   }
-  for (int i = 0; i < 30; ++i) Add(t, tool + L"bin\\other" + std::to_wstring(i) + L".txt", 4096, 1000 + i);
-  // Three welcome page trees of 300 small files in nested folders.
+  for (int i = 0; i < n(30); ++i) Add(t, tool + L"bin\\other" + std::to_wstring(i) + L".txt", 4096, 1000 + i);
+  // Three welcome page trees of 300 small files in 10 nested folders.
   for (const wchar_t* piece : kWelcomePieces)
-    for (int i = 0; i < 300; ++i) {
-      const String dir = tool + piece + L"\\d" + std::to_wstring(i % 10) + (i % 3 == 0 ? L"\\sub" : L"");
+    for (int i = 0; i < n(300); ++i) {
+      const String dir = tool + piece + L"\\d" + std::to_wstring(i % n(10)) + (i % 3 == 0 ? L"\\sub" : L"");
       Add(t, dir + L"\\f" + std::to_wstring(i) + L".html", 512 + (i * 37) % 4096, 2000 + i);
     }
   // 20 style sheets in the pack, 2 (plus one more) in the IDE.
   Add(t, tool + L"Welcomepage\\css\\bdshome.css", 6000, 3000);
   Add(t, tool + L"Welcomepage\\css\\yapp.css", 6000, 3001);
-  for (int i = 0; i < 18; ++i) Add(t, tool + L"Welcomepage\\css\\s" + std::to_wstring(i) + L".css", 3000, 3002 + i);
+  for (int i = 0; i < n(18); ++i) Add(t, tool + L"Welcomepage\\css\\s" + std::to_wstring(i) + L".css", 3000, 3002 + i);
   Add(t, ide + L"Welcomepage\\css\\bdshome.css", 5000, 4000);
   Add(t, ide + L"Welcomepage\\css\\yapp.css", 5000, 4001);
   Add(t, ide + L"Welcomepage\\css\\site.css", 5000, 4002);
-  // The English object repository: 400 files, about 20 MB.
-  for (int i = 0; i < 400; ++i)
-    Add(t, ide + L"ObjRepos\\en\\g" + std::to_wstring(i % 8) + L"\\item" + std::to_wstring(i) + L".dat",
+  // The English object repository: 400 files of 52 KB in 8 folders, about 20 MB.
+  for (int i = 0; i < n(400); ++i)
+    Add(t, ide + L"ObjRepos\\en\\g" + std::to_wstring(i % n(8)) + L"\\item" + std::to_wstring(i) + L".dat",
         52 * 1024, 5000 + i);
   Add(t, ide + L"bin\\bds.exe", 100000, 6000);
   return t;
@@ -280,7 +300,7 @@ double Seconds(const std::chrono::steady_clock::time_point& start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The process's peak memory so far, in bytes.
+// The process's peak memory so far and its memory now, in bytes.
 std::uint64_t PeakMemory() {
 #ifdef _WIN32
   PROCESS_MEMORY_COUNTERS pmc{};
@@ -296,7 +316,23 @@ std::uint64_t PeakMemory() {
 #endif
 }
 
-// Starts a fresh peak where the system allows it (Linux: clear_refs 5).
+std::uint64_t CurrentMemory() {
+#ifdef _WIN32
+  PROCESS_MEMORY_COUNTERS pmc{};
+  pmc.cb = sizeof(pmc);
+  ::GetProcessMemoryInfo(::GetCurrentProcess(), &pmc, sizeof(pmc));
+  return pmc.WorkingSetSize;
+#else
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
+  return 0;
+#endif
+}
+
+// Starts a fresh peak where the system allows it (Linux: clear_refs 5). A new
+// process on Windows starts with its own.
 void ResetPeakMemory() {
 #ifndef _WIN32
   const int fd = ::open("/proc/self/clear_refs", O_WRONLY);
@@ -320,11 +356,95 @@ String TempRoot() {
 #endif
 }
 
+// The two operations as the window runs them.
+void EngineSwitch(const InstallContext& context, IEngineHost& host) { SwitchToChinese(context, host); }
+void EngineRestore(const InstallContext& context, IEngineHost& host) { RestoreEnglish(context, host); }
+
+// Prints the time of each step when ENGINE_BENCH_STEPS is set.
+void PrintSteps(const CountingHost& host, const char* what) {
+  if (std::getenv("ENGINE_BENCH_STEPS") == nullptr) return;
+  std::printf("%s steps (ms by end position):", what);
+  for (int p = 0; p <= 100; ++p)
+    if (host.stepSeconds[p] > 0) std::printf(" %d:%.2f", p, host.stepSeconds[p] * 1000);
+  std::printf("\n");
+}
+
+struct Spread {
+  double median = 0, min = 0, max = 0;
+};
+
+Spread SpreadOf(std::vector<double> values) {
+  Spread s;
+  if (values.empty()) return s;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  s.min = values.front();
+  s.max = values.back();
+  s.median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  return s;
+}
+
+// The memory probe (a process of its own): one switch and one restore.
+int PeakMemoryProbe(const String& tool, const String& ide) {
+  const InstallContext context{tool, ide, false};
+  ResetPeakMemory();
+  const std::uint64_t before = CurrentMemory();
+  CountingHost host, back;
+  EngineSwitch(context, host);
+  EngineRestore(context, back);
+  const std::uint64_t peak = PeakMemory();
+  std::ofstream out(fs::path(ToNative(ide + L"peak.txt")));
+  out << (peak > before ? peak - before : 0) << "\n";
+  return out ? 0 : 1;
+}
+
+// Runs the memory probe in a new process on the given trees; returns the
+// growth it reports, or nothing when it could not run.
+std::optional<std::uint64_t> PeakMemoryGrowthInOwnProcess(const String& tool, const String& ide) {
+#ifdef _WIN32
+  wchar_t self[MAX_PATH * 2] = {};
+  ::GetModuleFileNameW(nullptr, self, MAX_PATH * 2);
+  String commandLine = L"\"" + String(self) + L"\" --peak-memory \"" + tool + L"\" \"" + ide + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi{};
+  if (!::CreateProcessW(self, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    return std::nullopt;
+  ::WaitForSingleObject(pi.hProcess, INFINITE);
+  DWORD code = 1;
+  ::GetExitCodeProcess(pi.hProcess, &code);
+  ::CloseHandle(pi.hThread);
+  ::CloseHandle(pi.hProcess);
+  if (code != 0) return std::nullopt;
+#else
+  const std::string toolArg = WideToUtf8(tool), ideArg = WideToUtf8(ide);
+  char selfPath[] = "/proc/self/exe";
+  char mode[] = "--peak-memory";
+  std::vector<char> t(toolArg.begin(), toolArg.end()), d(ideArg.begin(), ideArg.end());
+  t.push_back('\0');
+  d.push_back('\0');
+  char* args[] = {selfPath, mode, t.data(), d.data(), nullptr};
+  pid_t child = 0;
+  if (::posix_spawn(&child, selfPath, nullptr, nullptr, args, environ) != 0) return std::nullopt;
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+#endif
+  std::ifstream in(fs::path(ToNative(ide + L"peak.txt")));
+  std::uint64_t growth = 0;
+  if (!(in >> growth)) return std::nullopt;
+  in.close();
+  PlainDeleteFile(ide + L"peak.txt");
+  return growth;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--peak-memory") return PeakMemoryProbe(Utf8ToWide(argv[2]), Utf8ToWide(argv[3]));
+
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const String base = argc > 2 ? Utf8ToWide(argv[2]) : TempRoot();
+  const int scale = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
   const String root = base + L"\\lumivar-engine-bench-" + std::to_wstring(std::random_device{}() % 1000000);
   const String tool = root + L"\\tool\\";
   const String ide = root + L"\\ide\\";
@@ -332,51 +452,41 @@ int main(int argc, char** argv) {
   RegistryEx::WriteString(1, L"\\Software\\Embarcadero\\Locales", L"bench", L"EN");
 
   std::printf("generating in %s ...\n", WideToUtf8(root).c_str());
-  const Totals totals = Generate(tool, ide);
-  std::printf("files=%zu bytes=%llu\n", totals.files, static_cast<unsigned long long>(totals.bytes));
+  const Totals totals = Generate(tool, ide, scale);
+  std::printf("scale=%d files=%zu bytes=%llu\n", scale, totals.files, static_cast<unsigned long long>(totals.bytes));
 
-  double baseSwitch = 1e9, baseRestore = 1e9, engineSwitch = 1e9, engineRestore = 1e9;
-  std::uint64_t peakGrowth = 0;
+  // Per round: the four times, so that each ratio pairs an engine run with
+  // the baseline run of the same round.
+  std::vector<double> baseSwitch, baseRestore, engineSwitch, engineRestore;
   int processed = 0;
-  // Warm the cache once so that the first measured kind is not penalised.
-  BaselineSwitch(tool, ide);
-  BaselineRestore(ide);
-  for (int r = 0; r < rounds; ++r) {
+  // Round 0 warms the caches and is not counted.
+  for (int r = 0; r <= rounds; ++r) {
+    double bs = 0, br = 0, es = 0, er = 0;
     // Odd rounds run the engine first, so that neither side always inherits
     // the other's leftovers (cache state, pending write-back).
     const auto runBaseline = [&] {
       Settle();
       auto start = std::chrono::steady_clock::now();
       BaselineSwitch(tool, ide);
-      baseSwitch = std::min(baseSwitch, Seconds(start));
+      bs = Seconds(start);
       Settle();
       start = std::chrono::steady_clock::now();
       BaselineRestore(ide);
-      baseRestore = std::min(baseRestore, Seconds(start));
+      br = Seconds(start);
     };
     const auto runEngine = [&] {
-      ResetPeakMemory();
-      const std::uint64_t before = PeakMemory();
       CountingHost host, back;
       Settle();
       auto start = std::chrono::steady_clock::now();
-      SwitchToChinese(context, host);
-      engineSwitch = std::min(engineSwitch, Seconds(start));
+      EngineSwitch(context, host);
+      es = Seconds(start);
       Settle();
       start = std::chrono::steady_clock::now();
-      RestoreEnglish(context, back);
-      engineRestore = std::min(engineRestore, Seconds(start));
-      const std::uint64_t after = PeakMemory();
-      peakGrowth = std::max<std::uint64_t>(peakGrowth, after > before ? after - before : 0);
+      EngineRestore(context, back);
+      er = Seconds(start);
       processed = host.processed + back.processed;
-      if (std::getenv("ENGINE_BENCH_STEPS") != nullptr) {
-        for (const CountingHost* h : {&host, &back}) {
-          std::printf("%s steps (ms by end position):", h == &host ? "switch" : "restore");
-          for (int p = 0; p <= 100; ++p)
-            if (h->stepSeconds[p] > 0) std::printf(" %d:%.2f", p, h->stepSeconds[p] * 1000);
-          std::printf("\n");
-        }
-      }
+      PrintSteps(host, "switch");
+      PrintSteps(back, "restore");
     };
     if (r % 2 == 0) {
       runBaseline();
@@ -385,15 +495,37 @@ int main(int argc, char** argv) {
       runEngine();
       runBaseline();
     }
+    if (r == 0) continue;
+    baseSwitch.push_back(bs);
+    baseRestore.push_back(br);
+    engineSwitch.push_back(es);
+    engineRestore.push_back(er);
+    std::printf("round %d: switch engine %.3f s baseline %.3f s (%.3f), restore engine %.3f s baseline %.3f s (%.3f)\n", r,
+                es, bs, es / bs, er, br, er / br);
+    std::fflush(stdout);
   }
 
+  std::vector<double> switchRatios, restoreRatios;
+  for (std::size_t i = 0; i < engineSwitch.size(); ++i) {
+    switchRatios.push_back(engineSwitch[i] / baseSwitch[i]);
+    restoreRatios.push_back(engineRestore[i] / baseRestore[i]);
+  }
+  const auto print = [](const char* name, const Spread& s, const char* unit) {
+    std::printf("%s=%.3f%s (min %.3f, max %.3f)\n", name, s.median, unit, s.min, s.max);
+  };
   std::printf("rounds=%d messages_processed_per_round=%d\n", rounds, processed);
-  std::printf("baseline_switch_s=%.3f engine_switch_s=%.3f\n", baseSwitch, engineSwitch);
-  std::printf("baseline_restore_s=%.3f engine_restore_s=%.3f\n", baseRestore, engineRestore);
-  std::printf("switch_ratio=%.3f\n", engineSwitch / baseSwitch);
-  std::printf("restore_ratio=%.3f\n", engineRestore / baseRestore);
-  std::printf("peak_memory_growth_bytes=%llu (%.2f MB)\n", static_cast<unsigned long long>(peakGrowth),
-              peakGrowth / (1024.0 * 1024.0));
+  print("baseline_switch_s", SpreadOf(baseSwitch), "");
+  print("engine_switch_s", SpreadOf(engineSwitch), "");
+  print("baseline_restore_s", SpreadOf(baseRestore), "");
+  print("engine_restore_s", SpreadOf(engineRestore), "");
+  print("switch_ratio", SpreadOf(switchRatios), "");
+  print("restore_ratio", SpreadOf(restoreRatios), "");
+
+  if (const auto growth = PeakMemoryGrowthInOwnProcess(tool, ide))
+    std::printf("peak_memory_growth_bytes=%llu (%.2f MB, one switch and restore in a process of its own)\n",
+                static_cast<unsigned long long>(*growth), *growth / (1024.0 * 1024.0));
+  else
+    std::printf("peak_memory_growth_bytes=unavailable (the memory probe did not run)\n");
   FileSystem::DeleteDirectoryTree(root);
   return 0;
 }

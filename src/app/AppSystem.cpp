@@ -1,12 +1,11 @@
 #include "AppSystem.h"
 
-#include <shellapi.h>
-
 #include "OperationLog.h"
 #include "ProcessControl.h"
 #include "LocalizationEngine.h"
 #include "Probes.h"
 #include "Forms.h"
+#include "SystemEntryPoint.h"
 
 namespace {
 
@@ -21,8 +20,14 @@ class RealSystem final : public IAppSystem {
   String ReadIdeRootDir() override { return ::ReadIdeRootDir(); }
   String GetFileVersionText(const String& fileName) override { return ::GetFileVersionText(fileName); }
 
-  bool IsProcessRunning(const String& exeName) override { return TCommonFunctions::IsProcessRunning(exeName); }
-  bool KillProcessByName(const String& exeName) override { return TCommonFunctions::KillProcessByName(exeName); }
+  bool IsProcessRunning(const String& exeName, const String& ideRoot) override {
+    return ideRoot.empty() ? TCommonFunctions::IsProcessRunning(exeName)
+                           : TCommonFunctions::IsProcessRunningIn(exeName, ideRoot);
+  }
+  bool KillProcessByName(const String& exeName, const String& ideRoot) override {
+    return ideRoot.empty() ? TCommonFunctions::KillProcessByName(exeName)
+                           : TCommonFunctions::KillProcessByNameIn(exeName, ideRoot);
+  }
   String GetModulePath() override { return TCommonFunctions::GetModulePath(); }
 
   int ShowMessageBox(const String& text, const String& title, UINT flags) override {
@@ -34,9 +39,14 @@ class RealSystem final : public IAppSystem {
   // left to the system instead of being torn down from inside their creation.
   void EndProcess(UINT exitCode) override { ::ExitProcess(exitCode); }
 
+  // The shell library is large and only the contact link needs it: it is
+  // loaded on the first click, not at start (and then stays loaded).
   void OpenWithShell(HWND owner, const String& operation, const String& file, const wchar_t* parameters,
                     const wchar_t* directory, int showCommand) override {
-    ::ShellExecuteW(owner, operation.c_str(), file.c_str(), parameters, directory, showCommand);
+    using ShellExecuteFn = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
+    static const auto shellExecute =
+        SystemEntryPoint<ShellExecuteFn>(::LoadLibraryW(L"shell32.dll"), "ShellExecuteW");
+    if (shellExecute) shellExecute(owner, operation.c_str(), file.c_str(), parameters, directory, showCommand);
   }
 
   String OperationLogPath() override { return OperationLog::DefaultPath(); }

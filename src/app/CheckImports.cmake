@@ -1,6 +1,9 @@
 # Fails unless every DLL that the executable imports is a Windows system DLL,
-# so the program runs without the compiler's run-time DLLs beside it.
-#   cmake -DOBJDUMP=<objdump> -DEXE=<file> -P CheckImports.cmake
+# so the program runs without the compiler's run-time DLLs beside it, and
+# when it imports one of the DLLs listed in LOADED_ON_DEMAND (';'-separated),
+# which the program loads only when a rarely used command needs them, so that
+# start-up does not pay for them.
+#   cmake -DOBJDUMP=<objdump> -DEXE=<file> [-DLOADED_ON_DEMAND=<dlls>] -P CheckImports.cmake
 cmake_minimum_required(VERSION 3.20)
 execute_process(COMMAND "${OBJDUMP}" -p "${EXE}" OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -23,7 +26,13 @@ foreach(line IN LISTS lines)
   if(NOT lower IN_LIST system_dlls AND NOT lower MATCHES "^api-ms-win-")
     list(APPEND bad "${dll}")
   endif()
+  if(lower IN_LIST LOADED_ON_DEMAND)
+    list(APPEND eager "${dll}")
+  endif()
 endforeach()
+if(eager)
+  message(FATAL_ERROR "imports DLLs that it should load only on demand: ${eager}")
+endif()
 if(bad)
   message(FATAL_ERROR "imports DLLs that are not Windows system DLLs: ${bad}")
 endif()

@@ -6,9 +6,22 @@
 //                                    with its own executable's file name and
 //                                    exits with 11 when that answered true,
 //                                    10 when it answered false
+//   lumivar_sleeper --hold FILE      opens FILE for reading and writing,
+//                                    sharing nothing (Windows: share mode 0,
+//                                    as a program that keeps its file locked),
+//                                    and keeps it open for 60 seconds; exits
+//                                    with 12 when the file cannot be opened
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include "ProcessControl.h"
 
@@ -20,11 +33,34 @@ String OwnFileName() {
   return file.substr(dir.size());
 }
 
+void Sleep60() { std::this_thread::sleep_for(std::chrono::seconds(60)); }
+
+int HoldFile(const char* file) {
+#ifdef _WIN32
+  // The argument arrives in the ANSI code page.
+  const int n = ::MultiByteToWideChar(CP_ACP, 0, file, -1, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 1), L'\0');
+  ::MultiByteToWideChar(CP_ACP, 0, file, -1, wide.data(), n);
+  const HANDLE h =
+      ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 12;
+  Sleep60();
+  ::CloseHandle(h);
+#else
+  const int fd = ::open(file, O_RDWR | O_CLOEXEC);
+  if (fd < 0) return 12;
+  Sleep60();
+  ::close(fd);
+#endif
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--kill-own-name") == 0)
     return TCommonFunctions::KillProcessByName(OwnFileName()) ? 11 : 10;
-  std::this_thread::sleep_for(std::chrono::seconds(60));
+  if (argc > 2 && std::strcmp(argv[1], "--hold") == 0) return HoldFile(argv[2]);
+  Sleep60();
   return 0;
 }

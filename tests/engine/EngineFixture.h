@@ -2,6 +2,7 @@
 // a recording engine host and a small IDE + language pack layout.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ std::vector<String> TreeListing(const String& root);
 // Unix symbolic link, which Wine reports as a reparse point. False when none
 // could be made.
 bool MakeFolderLink(const String& link, const String& target);
+// Makes link point at the file target: a symbolic link (under Wine a Unix one,
+// as for folders). False when none could be made.
+bool MakeFileLink(const String& link, const String& target);
 
 // True when the Windows build runs under Wine. Wine 8 shows a Unix symbolic
 // link as a reparse point but cannot remove it through the Windows API.
@@ -61,6 +65,18 @@ struct EngineLayout {
   // An empty list makes no bin folder.
   void MakePack(const std::vector<String>& binFiles);
 };
+
+// Everything an operation may touch, to compare before and after: every
+// entry below the IDE root and the tool folder with its bytes and read-only
+// state, and the tree of "\Software\Embarcadero" with its values and types.
+struct WorldState {
+  std::vector<std::string> files;
+  std::vector<String> registry;
+  bool operator==(const WorldState&) const = default;
+};
+WorldState CaptureState(const EngineLayout& l);
+// Shows a state line by line when a comparison fails.
+void PrintTo(const WorldState& state, std::ostream* os);
 
 // Registry helpers over the current user's hive (the real one under Wine).
 void ClearIdeRegistry();

@@ -1,0 +1,225 @@
+#include "OperationChecks.h"
+
+#include "FileInspection.h"
+#include "FileSystem.h"
+#include "IdeLayout.h"
+#include "MessageTable.h"
+
+namespace OperationChecks {
+
+namespace {
+
+using FileInspection::OpenFailure;
+using FileInspection::TreeFinding;
+
+// "12.3 MB": megabytes of 1,048,576 bytes, rounded to one decimal.
+String Megabytes(std::uint64_t bytes) {
+  constexpr std::uint64_t kMegabyte = 1024 * 1024;
+  const std::uint64_t tenths = (bytes / kMegabyte) * 10 + ((bytes % kMegabyte) * 10 + kMegabyte / 2) / kMegabyte;
+  return FormatMessageText(TextId::SizeInMegabytes,
+                           {std::to_wstring(tenths / 10) + L"." + std::to_wstring(tenths % 10)});
+}
+
+String LinkOutside(const String& path, const String& target) {
+  return target.empty() ? FormatMessageText(TextId::PackLinkOutsideUnknown, {path})
+                        : FormatMessageText(TextId::PackLinkOutside, {path, target});
+}
+
+String TreeFindingText(const TreeFinding& f) {
+  switch (f.kind) {
+    case TreeFinding::Kind::LinkOutside:
+      return LinkOutside(f.path, f.detail);
+    case TreeFinding::Kind::Loop:
+      return FormatMessageText(TextId::PackLoop, {f.path});
+    case TreeFinding::Kind::UnreadableFile:
+      return FormatMessageText(TextId::PackFileUnreadable, {f.path, f.detail});
+    case TreeFinding::Kind::UnreadableFolder:
+      return FormatMessageText(TextId::PackFolderUnreadable, {f.path, f.detail});
+  }
+  return String();
+}
+
+// A part of the pack must really lie in the pack: a part that is a link (or
+// lies below one) leading elsewhere is refused and not looked into.
+bool PartInsidePack(const String& part, const String& toolDir, Findings& out) {
+  if (FileInspection::IsSameOrInside(part, toolDir)) return true;
+  out.push_back(LinkOutside(part, FileInspection::RealPath(part).value_or(String())));
+  return false;
+}
+
+void CheckPackTree(const String& part, const String& toolDir, Findings& out) {
+  if (!FileSystem::DirectoryExists(part)) {
+    out.push_back(FormatMessageText(TextId::PackFolderMissing, {part}));
+    return;
+  }
+  if (!PartInsidePack(part, toolDir, out)) return;
+  for (const auto& f : FileInspection::InspectTree(part, toolDir)) out.push_back(TreeFindingText(f));
+}
+
+// The pack's bin: the switch copies the ".chs" files directly in it.
+void CheckPackBin(const String& toolDir, Findings& out) {
+  const String bin = toolDir + IdeLayout::kBinFolder;
+  if (!FileSystem::DirectoryExists(bin)) {
+    out.push_back(FormatMessageText(TextId::PackFolderMissing, {bin}));
+    return;
+  }
+  if (!PartInsidePack(bin, toolDir, out)) return;
+  std::vector<String> files;
+  try {
+    files = FileSystem::GetFiles(bin, L"*");
+  } catch (const Exception&) {
+    out.push_back(FormatMessageText(TextId::PackFolderUnreadable,
+                                    {bin, FileInspection::CheckReadable(bin).reason}));
+    return;
+  }
+  std::size_t resourceFiles = 0;
+  for (const auto& file : files) {
+    if (FileSystem::LowerCase(FileSystem::ExtractFileExt(file)) != L".chs") continue;
+    ++resourceFiles;
+    if (!PartInsidePack(file, toolDir, out)) continue;
+    const auto readable = FileInspection::CheckReadable(file);
+    if (!readable.Ok()) out.push_back(FormatMessageText(TextId::PackFileUnreadable, {file, readable.reason}));
+  }
+  if (resourceFiles == 0) out.push_back(FormatMessageText(TextId::PackNoResourceFiles, {bin}));
+}
+
+// The IDE folders that either operation writes or deletes.
+std::vector<String> WrittenIdeFolders(const String& ideRoot, const std::vector<String>& otherIdeFolders) {
+  const String css = ideRoot + IdeLayout::kStyleSheetFolder;
+  std::vector<String> folders = {ideRoot + IdeLayout::kBinFolder, ideRoot + IdeLayout::kInstallMarker,
+                                 ideRoot + IdeLayout::kChineseRepository};
+  for (const wchar_t* piece : IdeLayout::kWelcomePageFolders) folders.push_back(ideRoot + piece);
+  folders.push_back(css);
+  folders.push_back(css + L"\\" + IdeLayout::kBackupFolderName);
+  folders.insert(folders.end(), otherIdeFolders.begin(), otherIdeFolders.end());
+  return folders;
+}
+
+// The pack folders the switch copies from.
+std::vector<String> PackSourceFolders(const String& toolDir) {
+  std::vector<String> folders = {toolDir + IdeLayout::kBinFolder};
+  for (const wchar_t* piece : IdeLayout::kWelcomePageFolders) folders.push_back(toolDir + piece);
+  folders.push_back(toolDir + IdeLayout::kStyleSheetFolder);
+  return folders;
+}
+
+bool SameFolderByIdentity(const String& a, const String& b) {
+  const auto idA = FileInspection::IdentityOf(a);
+  const auto idB = FileInspection::IdentityOf(b);
+  return idA && idB && FileInspection::SameEntry(*idA, *idB);
+}
+
+void CheckPathRules(const String& path, FileSystem::PathUse use, Findings& out) {
+  switch (FileSystem::CheckPathRules(path, use)) {
+    case FileSystem::PathProblem::None:
+      return;
+    case FileSystem::PathProblem::TooLong:
+      out.push_back(FormatMessageText(TextId::PathTooLong, {path, std::to_wstring(path.size()),
+                                                            std::to_wstring(FileSystem::PathLengthLimit(use) - 1)}));
+      return;
+    case FileSystem::PathProblem::InvalidChars:
+    case FileSystem::PathProblem::Format:
+      out.push_back(FormatMessageText(TextId::PathInvalid, {path}));
+      return;
+  }
+}
+
+void Append(Findings& to, Findings from) {
+  to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
+
+}  // namespace
+
+Findings CheckBeforeChange(const InstallContext& context, const CheckRequest& request) {
+  Findings out = CheckFolders(context, request.otherIdeFolders);
+  if (request.readsPack) Append(out, CheckPack(context.ToolDir));
+  Append(out, CheckPathLengths(request.filePaths, request.folderPaths));
+  Append(out, CheckFilesWritable(request.filesToWrite));
+  Append(out, CheckFreeSpace(context.IdeRootDir, request.bytesNeeded));
+  return out;
+}
+
+Findings CheckPack(const String& toolDir) {
+  Findings out;
+  CheckPackBin(toolDir, out);
+  for (const wchar_t* piece : IdeLayout::kWelcomePageFolders) CheckPackTree(toolDir + piece, toolDir, out);
+  const String css = toolDir + IdeLayout::kStyleSheetFolder;
+  CheckPackTree(css, toolDir, out);
+  if (FileSystem::DirectoryExists(css))
+    for (const wchar_t* name : {L"bdshome.css", L"yapp.css"}) {
+      const String file = css + L"\\" + name;
+      if (!FileSystem::FileExists(file)) out.push_back(FormatMessageText(TextId::PackFileMissing, {file}));
+    }
+  return out;
+}
+
+Findings CheckFilesWritable(const std::vector<String>& files) {
+  Findings out;
+  for (const auto& file : files) {
+    const auto c = FileInspection::CheckWritable(file);
+    switch (c.failure) {
+      case OpenFailure::None:
+      case OpenFailure::Missing:
+        break;
+      case OpenFailure::ReadOnly:
+        out.push_back(FormatMessageText(TextId::IdeFileReadOnly, {file}));
+        break;
+      case OpenFailure::InUse:
+        out.push_back(FormatMessageText(TextId::IdeFileInUse, {file, c.reason}));
+        break;
+      case OpenFailure::Other:
+        out.push_back(FormatMessageText(TextId::IdeFileNotWritable, {file, c.reason}));
+        break;
+    }
+  }
+  return out;
+}
+
+Findings CheckPathLengths(const std::vector<String>& filePaths, const std::vector<String>& folderPaths) {
+  Findings out;
+  for (const auto& p : filePaths) CheckPathRules(p, FileSystem::PathUse::CopiedFile, out);
+  for (const auto& p : folderPaths) CheckPathRules(p, FileSystem::PathUse::Folder, out);
+  return out;
+}
+
+Findings CheckFreeSpace(const String& ideRoot, std::uint64_t bytesNeeded) {
+  FileInspection::OpenCheck failure;
+  const auto free = FileInspection::FreeBytes(ideRoot, failure);
+  if (!free) return {FormatMessageText(TextId::DiskSpaceUnknown, {ideRoot, failure.reason})};
+  const std::uint64_t wanted = bytesNeeded + kFreeSpaceMargin;
+  if (*free >= wanted) return {};
+  return {FormatMessageText(TextId::DiskSpaceLow, {ideRoot, Megabytes(wanted), Megabytes(*free)})};
+}
+
+Findings CheckFolders(const InstallContext& context, const std::vector<String>& otherIdeFolders) {
+  const String& toolDir = context.ToolDir;
+  const String& ideRoot = context.IdeRootDir;
+  // The same folder, by spelling or by identity: nothing else needs saying.
+  if (FileSystem::SameFolder(toolDir, ideRoot) || SameFolderByIdentity(toolDir, ideRoot))
+    return {LoadMessageText(TextId::SameFolderRefusal)};
+  Findings out;
+  const auto written = WrittenIdeFolders(ideRoot, otherIdeFolders);
+  for (const auto& folder : written)
+    if (FileInspection::IsSameOrInside(toolDir, folder)) {
+      out.push_back(FormatMessageText(TextId::PackInsideIdeFolder, {toolDir, folder}));
+      break;  // one finding refuses the pack; the first folder found names it
+    }
+  for (const auto& source : PackSourceFolders(toolDir))
+    for (const auto& folder : written)
+      if (FileInspection::IsSameOrInside(folder, source)) {
+        out.push_back(FormatMessageText(TextId::IdeFolderInsidePack, {folder, source}));
+        break;
+      }
+  return out;
+}
+
+String ComposeRefusal(const Findings& findings, std::size_t maxListed) {
+  String text = LoadMessageText(TextId::ChecksRefusal);
+  const std::size_t listed = findings.size() < maxListed ? findings.size() : maxListed;
+  for (std::size_t i = 0; i < listed; ++i) text += L"\r\n" + findings[i];
+  if (findings.size() > listed)
+    text += L"\r\n" + FormatMessageText(TextId::ChecksMoreFindings, {std::to_wstring(findings.size() - listed)});
+  return text;
+}
+
+}  // namespace OperationChecks

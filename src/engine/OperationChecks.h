@@ -1,0 +1,84 @@
+// The checks an operation makes before its first change. Each check looks,
+// changes nothing and returns its findings: every finding is one complete
+// user message (Chinese, from the message table) that names the file or
+// folder and the reason. An operation goes ahead only when there are none.
+//
+// CheckBeforeChange runs them all for one operation; the single checks are
+// there for callers (and tests) that need only one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "InstallContext.h"
+#include "Strings.h"
+
+namespace OperationChecks {
+
+using Findings = std::vector<String>;
+
+// Room kept free on the IDE's volume beyond the bytes an operation writes:
+// each of a pack's few thousand files occupies whole clusters (4 KB each on a
+// usual NTFS volume, so up to 4 KB more per file than its size), the journal
+// and the folders take some, and the system and the IDE need room to go on
+// working afterwards.
+constexpr std::uint64_t kFreeSpaceMargin = 64ull * 1024 * 1024;
+
+// What one operation will do, as far as the checks need to know it. The
+// lists are those of the operation's plan; paths are full paths.
+struct CheckRequest {
+  // True for the switch, which copies from the language pack.
+  bool readsPack = false;
+  // The IDE files the operation replaces, deletes, moves aside or backs up.
+  std::vector<String> filesToWrite;
+  // Every file path the operation names (sources, targets, temporary names),
+  // held to the single-file copy's length limit.
+  std::vector<String> filePaths;
+  // Every folder path the operation names, held to the folder limit.
+  std::vector<String> folderPaths;
+  // The bytes the operation writes on the IDE's volume.
+  std::uint64_t bytesNeeded = 0;
+  // IDE folders the operation writes or deletes beyond those of the IDE's
+  // layout (CheckFolders lists those), such as the tool's own record folder.
+  std::vector<String> otherIdeFolders;
+};
+
+// Every check below that applies to the request, in this order: folders,
+// pack (when readsPack), path lengths, IDE files, free space.
+Findings CheckBeforeChange(const InstallContext& context, const CheckRequest& request);
+
+// The language pack below context.ToolDir holds what the switch copies:
+// "bin" with at least one ".chs" file, the three welcome-page folders, and
+// "Welcomepage\css" with "bdshome.css" and "yapp.css". Every file the switch
+// copies can be read, every folder listed, and no link in those parts leads
+// outside the pack or back into a folder above it.
+Findings CheckPack(const String& toolDir);
+
+// Each existing file can be opened for writing and deleting: not read-only,
+// not held by another program. A file that does not exist is not a finding.
+Findings CheckFilesWritable(const std::vector<String>& files);
+
+// Each path obeys the file-system facility's path rules: file paths those of
+// a single-file copy (below 248 characters), folder paths those of folders
+// (below 260), and no invalid character or misplaced drive colon.
+Findings CheckPathLengths(const std::vector<String>& filePaths, const std::vector<String>& folderPaths);
+
+// The volume that holds ideRoot has bytesNeeded + kFreeSpaceMargin free for
+// the calling user.
+Findings CheckFreeSpace(const String& ideRoot, std::uint64_t bytesNeeded);
+
+// The pack and the IDE tree compared by identity (volume and file index, not
+// spelling): refuses the pack folder that is the IDE root (text
+// SameFolderRefusal), a pack that lies inside or is a folder either operation
+// writes or deletes ("bin" with its "EN_bak", "ObjRepos\chs", the three
+// welcome-page folders, "Welcomepage\css" with its "EN_bak", and
+// otherIdeFolders), and an IDE folder of those that lies inside a pack folder
+// the switch copies from, which would copy the pack into itself.
+Findings CheckFolders(const InstallContext& context, const std::vector<String>& otherIdeFolders = {});
+
+// One message for a refusal: the refusal heading, then each finding on a line
+// of its own; beyond maxListed findings one line says how many more there are.
+String ComposeRefusal(const Findings& findings, std::size_t maxListed = 10);
+
+}  // namespace OperationChecks

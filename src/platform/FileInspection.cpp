@@ -1,0 +1,163 @@
+#include "FileInspection.h"
+
+#include <algorithm>
+
+#include "FileInspectionNative.h"
+
+namespace FileInspection {
+
+namespace {
+
+namespace fsn = FileSystemNative;
+namespace fin = FileInspectionNative;
+
+// True when the entry at native is the folder with identity outer or lies
+// below it: its real location (or, when it has none, the path as written) and
+// then each folder above that are compared with outer.
+bool NativeIsSameOrInside(const fsn::NativePath& native, const FileIdentity& outer) {
+  fsn::NativePath path;
+  if (!fin::Resolve(native, path)) path = native;
+  for (;;) {
+    FileIdentity id;
+    if (fin::Identify(path, id) && SameEntry(id, outer)) return true;
+    fsn::NativePath parent = fsn::Parent(path);
+    if (parent.empty() || parent == path) return false;
+    path = std::move(parent);
+  }
+}
+
+// The walk of InspectTree: the identities of the folders on the way down
+// tell a folder that is entered again below itself.
+class TreeWalk {
+ public:
+  TreeWalk(const FileIdentity& boundary, std::vector<TreeFinding>& findings)
+      : boundary_(boundary), findings_(findings) {}
+
+  void EnterFolder(const fsn::NativePath& folder) {
+    FileIdentity id;
+    if (!fin::Identify(folder, id)) {
+      ReportUnreadableFolder(folder);
+      return;
+    }
+    const bool seen = std::any_of(above_.begin(), above_.end(), [&](const FileIdentity& a) { return SameEntry(a, id); });
+    if (seen) {
+      Report(TreeFinding::Kind::Loop, folder, String());
+      return;
+    }
+    std::vector<fsn::Entry> entries;
+    if (!fsn::ListEntries(folder, entries)) {
+      ReportUnreadableFolder(folder);
+      return;
+    }
+    above_.push_back(id);
+    for (const auto& e : entries) {
+      const auto child = fsn::Join(folder, e.name);
+      switch (e.kind) {
+        case fsn::Kind::Directory:
+          EnterFolder(child);
+          break;
+        case fsn::Kind::File:
+          CheckFile(child);
+          break;
+        case fsn::Kind::Link:
+          FollowLink(child);
+          break;
+        case fsn::Kind::Missing:
+          break;
+      }
+    }
+    above_.pop_back();
+  }
+
+ private:
+  void FollowLink(const fsn::NativePath& link) {
+    if (!NativeIsSameOrInside(link, boundary_)) {
+      fsn::NativePath target;
+      Report(TreeFinding::Kind::LinkOutside, link, fin::Resolve(link, target) ? fsn::FromNative(target) : String());
+      return;
+    }
+    if (fsn::IsDirectory(link))
+      EnterFolder(link);
+    else
+      CheckFile(link);  // a link to nothing cannot be read and says so here
+  }
+
+  void CheckFile(const fsn::NativePath& file) {
+    const OpenCheck c = fin::TryOpen(file, fin::Access::Read);
+    if (!c.Ok()) Report(TreeFinding::Kind::UnreadableFile, file, c.reason);
+  }
+
+  void ReportUnreadableFolder(const fsn::NativePath& folder) {
+    Report(TreeFinding::Kind::UnreadableFolder, folder, fin::TryOpen(folder, fin::Access::ListFolder).reason);
+  }
+
+  void Report(TreeFinding::Kind kind, const fsn::NativePath& path, String detail) {
+    findings_.push_back(TreeFinding{kind, fsn::FromNative(path), std::move(detail)});
+  }
+
+  FileIdentity boundary_;
+  std::vector<TreeFinding>& findings_;
+  std::vector<FileIdentity> above_;  // the folders entered, root first
+};
+
+// Native paths on POSIX show "/" where the caller wrote "\"; findings name
+// entries in the caller's spelling of root.
+String InCallersForm(const String& root, const fsn::NativePath& nativeRoot, const String& found) {
+  const String nativeRootText = fsn::FromNative(nativeRoot);
+  if (found.compare(0, nativeRootText.size(), nativeRootText) != 0) return found;
+  String rest = found.substr(nativeRootText.size());
+  std::replace(rest.begin(), rest.end(), L'/', L'\\');
+  return root + rest;
+}
+
+}  // namespace
+
+std::optional<FileIdentity> IdentityOf(const String& path) {
+  FileIdentity id;
+  if (!fin::Identify(fsn::ToNative(path), id)) return std::nullopt;
+  return id;
+}
+
+bool SameEntry(const FileIdentity& a, const FileIdentity& b) {
+  if (a.index != b.index) return false;
+  return a.volume == 0 || b.volume == 0 || a.volume == b.volume;
+}
+
+std::optional<String> RealPath(const String& path) {
+  fsn::NativePath real;
+  if (!fin::Resolve(fsn::ToNative(path), real)) return std::nullopt;
+  return fsn::FromNative(real);
+}
+
+bool IsSameOrInside(const String& inner, const String& outer) {
+  FileIdentity outerId;
+  if (!fin::Identify(fsn::ToNative(outer), outerId)) return false;
+  return NativeIsSameOrInside(fsn::ToNative(inner), outerId);
+}
+
+OpenCheck CheckWritable(const String& file) { return fin::TryOpen(fsn::ToNative(file), fin::Access::Write); }
+
+OpenCheck CheckReadable(const String& file) { return fin::TryOpen(fsn::ToNative(file), fin::Access::Read); }
+
+std::optional<std::uint64_t> FreeBytes(const String& path, OpenCheck& failure) {
+  std::uint64_t bytes = 0;
+  if (!fin::FreeSpace(fsn::ToNative(path), bytes, failure)) return std::nullopt;
+  return bytes;
+}
+
+std::vector<TreeFinding> InspectTree(const String& root, const String& boundary) {
+  std::vector<TreeFinding> findings;
+  FileIdentity boundaryId;
+  const auto nativeRoot = fsn::ToNative(root);
+  if (!fin::Identify(fsn::ToNative(boundary), boundaryId)) {
+    // Nothing can be inside a boundary that cannot be opened.
+    findings.push_back(TreeFinding{TreeFinding::Kind::UnreadableFolder, boundary,
+                                   fin::TryOpen(fsn::ToNative(boundary), fin::Access::ListFolder).reason});
+    return findings;
+  }
+  TreeWalk(boundaryId, findings).EnterFolder(nativeRoot);
+  for (auto& f : findings) f.path = InCallersForm(root, nativeRoot, f.path);
+  return findings;
+}
+
+}  // namespace FileInspection

@@ -1,0 +1,140 @@
+// Windows side of the file inspection: file identities and final paths from
+// an attribute-only handle (which no program's share mode can refuse), trial
+// opens with full sharing, and GetDiskFreeSpaceExW.
+#include <windows.h>
+
+#include <vector>
+
+#include "FileInspectionNative.h"
+#include "UniqueHandle.h"
+
+namespace FileInspectionNative {
+
+using FileInspection::OpenCheck;
+using FileInspection::OpenFailure;
+
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// A handle that reads attributes only; FILE_FLAG_BACKUP_SEMANTICS lets it
+// open folders too. Links are followed.
+FileHandle OpenForAttributes(const NativePath& path) {
+  if (path.empty()) return FileHandle();
+  return FileHandle(
+      ::CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+OpenFailure FailureOf(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+      return OpenFailure::Missing;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+      return OpenFailure::InUse;
+    default:
+      return OpenFailure::Other;
+  }
+}
+
+OpenCheck Failed(OpenFailure failure, DWORD code) {
+  return OpenCheck{failure, static_cast<int>(code), FileSystemNative::SystemErrorText(static_cast<int>(code))};
+}
+
+// The final path as GetFinalPathNameByHandleW gives it, asking again with a
+// larger buffer when the first is too small.
+bool FinalPath(HANDLE h, DWORD flags, std::wstring& out) {
+  std::vector<wchar_t> buffer(MAX_PATH + 1);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const DWORD n = ::GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()), flags);
+    if (n == 0) return false;
+    if (n < buffer.size()) {
+      out.assign(buffer.data(), n);
+      return true;
+    }
+    buffer.resize(n + 1);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool Identify(const NativePath& path, FileInspection::FileIdentity& out) {
+  const FileHandle h = OpenForAttributes(path);
+  if (!h) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(h.Get(), &info)) return false;
+  out.volume = info.dwVolumeSerialNumber;
+  out.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
+bool Resolve(const NativePath& path, NativePath& out) {
+  const FileHandle h = OpenForAttributes(path);
+  if (!h) return false;
+  std::wstring final;
+  if (FinalPath(h.Get(), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS, final)) {
+    // "\\?\C:\a" -> "C:\a", "\\?\UNC\server\share" -> "\\server\share".
+    static const std::wstring kUnc = L"\\\\?\\UNC\\";
+    static const std::wstring kLocal = L"\\\\?\\";
+    if (final.compare(0, kUnc.size(), kUnc) == 0)
+      final = L"\\\\" + final.substr(kUnc.size());
+    else if (final.compare(0, kLocal.size(), kLocal) == 0)
+      final = final.substr(kLocal.size());
+    out = final;
+    return true;
+  }
+  // A volume without a drive letter: "\\?\Volume{...}\a", usable as it stands.
+  if (FinalPath(h.Get(), FILE_NAME_NORMALIZED | VOLUME_NAME_GUID, final)) {
+    out = final;
+    return true;
+  }
+  return false;
+}
+
+OpenCheck TryOpen(const NativePath& path, Access access) {
+  if (path.empty()) return Failed(OpenFailure::Missing, ERROR_PATH_NOT_FOUND);
+  DWORD desired = GENERIC_READ;
+  DWORD flags = FILE_ATTRIBUTE_NORMAL;
+  if (access == Access::Write) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const DWORD err = ::GetLastError();
+      return Failed(FailureOf(err), err);
+    }
+    // Wine lets a process write a read-only file (and root under Wine ignores
+    // the permission it maps to): refuse it as Windows does.
+    if ((attributes & FILE_ATTRIBUTE_READONLY) && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+      return Failed(OpenFailure::ReadOnly, ERROR_ACCESS_DENIED);
+    desired = GENERIC_WRITE | DELETE;
+  } else if (access == Access::ListFolder) {
+    desired = FILE_LIST_DIRECTORY;
+    flags = FILE_FLAG_BACKUP_SEMANTICS;
+  }
+  const FileHandle h(::CreateFileW(path.c_str(), desired, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr));
+  if (!h) {
+    const DWORD err = ::GetLastError();
+    return Failed(FailureOf(err), err);
+  }
+  return OpenCheck{};
+}
+
+bool FreeSpace(const NativePath& path, std::uint64_t& bytes, OpenCheck& failure) {
+  std::wstring folder = path;
+  // A share root must end in a separator; any folder may.
+  if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
+  ULARGE_INTEGER available{};
+  if (folder.empty() || !::GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr)) {
+    const DWORD err = folder.empty() ? ERROR_PATH_NOT_FOUND : ::GetLastError();
+    failure = Failed(FailureOf(err), err);
+    return false;
+  }
+  bytes = available.QuadPart;
+  return true;
+}
+
+}  // namespace FileInspectionNative
