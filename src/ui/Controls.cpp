@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "SystemEntryPoint.h"
 #include "UiInternal.h"
 
 // ---------------------------------------------------------------- helpers
@@ -25,7 +26,7 @@ bool PropBool(const TPropertyDesc& p) {
 }
 
 String PropString(const TPropertyDesc& p) {
-  if (p.Value.kind != TPropertyValue::Kind::String) BadValue(p);
+  if (p.Value.kind != TPropertyValue::Kind::QuotedString) BadValue(p);
   return p.Value.Text;
 }
 
@@ -55,16 +56,15 @@ TDrawPanelEvent DrawPanelHandler(TLoadContext& ctx, const TPropertyDesc& p) {
 }
 
 TAlignment PropAlignment(const TPropertyDesc& p) {
-  String v = PropIdent(p);
-  if (v == L"taLeftJustify") return TAlignment::taLeftJustify;
-  if (v == L"taRightJustify") return TAlignment::taRightJustify;
-  if (v == L"taCenter") return TAlignment::taCenter;
-  BadValue(p);
+  static constexpr TWord<TAlignment> kWords[] = {{L"taLeftJustify", TAlignment::taLeftJustify},
+                                                 {L"taRightJustify", TAlignment::taRightJustify},
+                                                 {L"taCenter", TAlignment::taCenter}};
+  return PropWord(p, kWords);
 }
 
 COLORREF PropColor(const TPropertyDesc& p) {
   if (p.Value.kind == TPropertyValue::Kind::Integer) return static_cast<COLORREF>(p.Value.Integer);
-  static const std::map<String, COLORREF> named = {
+  static constexpr TWord<COLORREF> kWords[] = {
       {L"clDefault", clDefault},
       {L"clBtnFace", 0x80000000u | COLOR_BTNFACE},
       {L"clWindow", 0x80000000u | COLOR_WINDOW},
@@ -73,9 +73,7 @@ COLORREF PropColor(const TPropertyDesc& p) {
       {L"clBlack", RGB(0, 0, 0)},
       {L"clWhite", RGB(255, 255, 255)},
   };
-  auto it = named.find(PropIdent(p));
-  if (it == named.end()) BadValue(p);
-  return it->second;
+  return PropWord(p, kWords);
 }
 
 // Colour values with the high bit set name a system colour (as VCL's clXxx).
@@ -86,12 +84,11 @@ COLORREF ResolveColor(COLORREF c, COLORREF fallback) {
 }
 
 HBRUSH CachedBrush(COLORREF color) {
-  static std::map<COLORREF, HBRUSH> brushes;
+  // A handful of style colours, each made once and kept for the process.
+  static std::map<COLORREF, GdiObject<HBRUSH>> brushes;
   auto it = brushes.find(color);
-  if (it != brushes.end()) return it->second;
-  HBRUSH b = CreateSolidBrush(color);
-  brushes[color] = b;
-  return b;
+  if (it == brushes.end()) it = brushes.emplace(color, GdiObject<HBRUSH>(CreateSolidBrush(color))).first;
+  return it->second.Get();
 }
 
 void FillSolid(HDC dc, const RECT& rc, COLORREF color) {
@@ -111,6 +108,26 @@ void FrameSolid(HDC dc, const RECT& rc, COLORREF color, int width) {
   }
 }
 
+namespace {
+
+// The keyboard focus mark inside a button. On the accent face a ring in the
+// accent text colour, two pixels wide at 96 DPI, stands out as plainly as the
+// caption; the system look keeps the system's dotted rectangle.
+void DrawButtonFocus(HDC dc, const RECT& rc, int dpi) {
+  const TStyle& s = CurrentStyle();
+  const int inset = MulDiv(StyleApplied() ? s.FocusInset : 3, dpi, 96);
+  RECT fr{rc.left + inset, rc.top + inset, rc.right - inset, rc.bottom - inset};
+  if (StyleApplied()) {
+    FrameSolid(dc, fr, s.AccentText, std::max(1, MulDiv(2, dpi, 96)));
+    return;
+  }
+  SetTextColor(dc, RGB(0, 0, 0));
+  SetBkColor(dc, RGB(255, 255, 255));
+  DrawFocusRect(dc, &fr);
+}
+
+}  // namespace
+
 void DrawPushButton(HDC dc, RECT rc, const String& text, HFONT font, ButtonState st, int dpi) {
   const TStyle& s = CurrentStyle();
   COLORREF textColor;
@@ -127,17 +144,38 @@ void DrawPushButton(HDC dc, RECT rc, const String& text, HFONT font, ButtonState
   }
   RECT tr = rc;
   if (st.pressed) OffsetRect(&tr, 1, 1);
-  HGDIOBJ oldFont = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, textColor);
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &tr, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-  SelectObject(dc, oldFont);
-  if (st.focused && !st.disabled) {
-    int inset = MulDiv(StyleApplied() ? s.FocusInset : 3, dpi, 96);
-    RECT fr{rc.left + inset, rc.top + inset, rc.right - inset, rc.bottom - inset};
-    SetTextColor(dc, RGB(0, 0, 0));
-    SetBkColor(dc, RGB(255, 255, 255));
-    DrawFocusRect(dc, &fr);
+  {
+    const SelectScope selected(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, textColor);
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &tr, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  }
+  if (st.focused && !st.disabled) DrawButtonFocus(dc, rc, dpi);
+}
+
+// ---------------------------------------------------------------- clicks
+
+TClickTracker::Outcome TClickTracker::Track(HWND hwnd, UINT msg, LPARAM lp) {
+  switch (msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      SetCapture(hwnd);
+      pressed_ = true;
+      return Outcome::Handled;
+    case WM_LBUTTONUP: {
+      if (!pressed_) return Outcome::Handled;
+      pressed_ = false;
+      ReleaseCapture();
+      const POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+      RECT rc;
+      GetClientRect(hwnd, &rc);
+      return PtInRect(&rc, pt) ? Outcome::Clicked : Outcome::Handled;
+    }
+    case WM_CAPTURECHANGED:
+      pressed_ = false;
+      return Outcome::NotMouse;
+    default:
+      return Outcome::NotMouse;
   }
 }
 
@@ -145,30 +183,30 @@ void DrawPushButton(HDC dc, RECT rc, const String& text, HFONT font, ButtonState
 
 namespace {
 
+// A user32 function of Windows 10 (null on older systems).
 template <class F>
 F UserProc(const char* name) {
-  return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+  return SystemEntryPoint<F>(GetModuleHandleW(L"user32.dll"), name);
 }
 
 }  // namespace
 
 int DpiForWindow(HWND hwnd) {
   using Fn = UINT(WINAPI*)(HWND);
-  static Fn fn = UserProc<Fn>("GetDpiForWindow");
+  static const Fn fn = UserProc<Fn>("GetDpiForWindow");
   if (fn && hwnd) {
     UINT d = fn(hwnd);
     if (d) return static_cast<int>(d);
   }
-  HDC dc = GetDC(nullptr);
-  int d = GetDeviceCaps(dc, LOGPIXELSY);
-  ReleaseDC(nullptr, dc);
+  const WindowDc screen(nullptr);
+  const int d = GetDeviceCaps(screen.Get(), LOGPIXELSY);
   return d > 0 ? d : 96;
 }
 
 int DpiForPrimaryMonitor() {
+  // shcore.dll came with Windows 8.1; it stays loaded once asked for.
   using Fn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
-  static HMODULE shcore = LoadLibraryW(L"shcore.dll");
-  static Fn fn = shcore ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor"))) : nullptr;
+  static const Fn fn = SystemEntryPoint<Fn>(LoadLibraryW(L"shcore.dll"), "GetDpiForMonitor");
   if (fn) {
     UINT x = 0, y = 0;
     if (SUCCEEDED(fn(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), 0, &x, &y)) && y) return static_cast<int>(y);
@@ -178,14 +216,14 @@ int DpiForPrimaryMonitor() {
 
 bool AdjustWindowRectForDpi(RECT* rc, DWORD style, DWORD exStyle, int dpi) {
   using Fn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
-  static Fn fn = UserProc<Fn>("AdjustWindowRectExForDpi");
+  static const Fn fn = UserProc<Fn>("AdjustWindowRectExForDpi");
   if (fn) return fn(rc, style, FALSE, exStyle, static_cast<UINT>(dpi)) != FALSE;
   return AdjustWindowRectEx(rc, style, FALSE, exStyle) != FALSE;
 }
 
 LOGFONTW SystemFontForDpi(bool statusFont, int dpi) {
   using Fn = BOOL(WINAPI*)(UINT, UINT, PVOID, UINT, UINT);
-  static Fn fn = UserProc<Fn>("SystemParametersInfoForDpi");
+  static const Fn fn = UserProc<Fn>("SystemParametersInfoForDpi");
   NONCLIENTMETRICSW ncm{};
   ncm.cbSize = sizeof(ncm);
   bool scaled = false;
@@ -289,7 +327,6 @@ TControl::~TControl() {
     auto& v = parent_->children_;
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
   }
-  if (hfont_) DeleteObject(hfont_);
 }
 
 TControl* TControl::FromHandle(HWND hwnd) {
@@ -406,6 +443,10 @@ void TControl::SetVisible(bool visible) {
   if (hwnd_ && !dynamic_cast<TForm*>(this)) ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE);
 }
 
+void TControl::SetFocus() {
+  if (hwnd_ && IsWindowVisible(hwnd_) && IsWindowEnabled(hwnd_)) ::SetFocus(hwnd_);
+}
+
 HFONT TControl::MakeFont(int dpi) const {
   LOGFONTW lf{};
   lf.lfHeight = MulDiv(font_.Height, dpi, 96);
@@ -420,10 +461,10 @@ HFONT TControl::MakeFont(int dpi) const {
 
 void TControl::ApplyFont() {
   if (!hwnd_) return;
-  HFONT old = hfont_;
-  hfont_ = MakeFont(CurrentDpi());
-  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(hfont_), FALSE);
-  if (old) DeleteObject(old);
+  // The window lets go of the old font before it is deleted.
+  GdiObject<HFONT> font(MakeFont(CurrentDpi()));
+  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), FALSE);
+  hfont_ = std::move(font);
 }
 
 void TControl::CreateHandle() {
@@ -481,10 +522,6 @@ void TControl::UpdateDpi() {
   if (hwnd_) InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
-void TControl::RepaintNow() {
-  if (hwnd_) RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-}
-
 LRESULT TControl::DefaultHandler(UINT msg, WPARAM wp, LPARAM lp) {
   return subclassed_ ? DefSubclassProc(hwnd_, msg, wp, lp) : DefWindowProcW(hwnd_, msg, wp, lp);
 }
@@ -508,7 +545,7 @@ bool TControl::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
       break;
     case WM_GETFONT:
       if (subclassed_) return false;
-      result = reinterpret_cast<LRESULT>(hfont_);  // our own classes keep no font of their own
+      result = reinterpret_cast<LRESULT>(FontHandle());  // our own classes keep no font of their own
       return true;
     case WM_NCDESTROY:
       // The default handling still runs (the caller passes the message on).
@@ -542,24 +579,20 @@ void TControl::ApplyProperty(const TPropertyDesc& p, TLoadContext& ctx) {
   else if (n == L"Font.Height") font_.Height = static_cast<int>(PropInt(p));
   else if (n == L"Font.Color") font_.Color = PropColor(p);
   else if (n == L"Font.Charset") {
-    if (PropIdent(p) != L"DEFAULT_CHARSET") BadValue(p);
+    static constexpr TWord<bool> kCharsets[] = {{L"DEFAULT_CHARSET", true}};
+    PropWord(p, kCharsets);  // the only character set a description may name
   } else if (n == L"Font.Style") {
-    if (p.Value.kind != TPropertyValue::Kind::Set) BadValue(p);
+    static constexpr TWord<bool TFont::*> kStyles[] = {
+        {L"fsBold", &TFont::Bold}, {L"fsItalic", &TFont::Italic}, {L"fsUnderline", &TFont::Underline}};
+    const auto styles = PropWordSet(p, kStyles);
     font_.Bold = font_.Italic = font_.Underline = false;
-    for (const auto& m : p.Value.Items) {
-      if (m == L"fsBold") font_.Bold = true;
-      else if (m == L"fsItalic") font_.Italic = true;
-      else if (m == L"fsUnderline") font_.Underline = true;
-      else BadValue(p);
-    }
+    for (bool TFont::*style : styles) font_.*style = true;
   } else if (n == L"ParentFont") {
     if (PropBool(p) && parent_) font_ = parent_->font_;
   } else if (n == L"Align") {
-    String v = PropIdent(p);
-    if (v == L"alNone") align_ = TAlign::alNone;
-    else if (v == L"alTop") align_ = TAlign::alTop;
-    else if (v == L"alBottom") align_ = TAlign::alBottom;
-    else BadValue(p);
+    static constexpr TWord<TAlign> kAligns[] = {
+        {L"alNone", TAlign::alNone}, {L"alTop", TAlign::alTop}, {L"alBottom", TAlign::alBottom}};
+    align_ = PropWord(p, kAligns);
   } else if (n == L"OnClick") {
     OnClick = NotifyHandler(ctx, p);
   } else {

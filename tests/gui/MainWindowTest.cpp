@@ -35,11 +35,6 @@ SystemCall Setting() { return {L"setting", L"Software\\Embarcadero\\BDS\\15.0\\"
 SystemCall Version(const String& path) { return {L"version", path}; }
 SystemCall Report(const String& text) { return {L"report", text}; }
 
-std::ostream& operator<<(std::ostream& os, const SystemCall& c) {
-  return os << WideToUtf8(c.what) << "(" << WideToUtf8(c.text) << "|" << WideToUtf8(c.title) << "|0x" << std::hex
-            << c.flags << std::dec << ")";
-}
-
 const String kBds = kRoot + L"bin\\bds.exe";
 
 class MainWindowTest : public ::testing::Test {
@@ -202,7 +197,7 @@ TEST_P(StartupTest, ChecksInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartupTest, ::testing::ValuesIn(kStartCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // IDE and compiler processes that really run: copies of the sleeper inside
 // the registered IDE root and, under the same names, inside another
@@ -266,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, RunningIdeTest,
                                            ProcessCase{"No", true, IDNO, true, false, true},
                                            ProcessCase{"Cancel", true, IDCANCEL, true, false, false},
                                            ProcessCase{"OnlyAnotherInstallationRuns", false, IDYES, false, false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // ---------------------------------------------------------------- the window as shown
 
@@ -333,10 +328,14 @@ TEST_F(MainWindowTest, WindowAsShown) {
     EXPECT_EQ(r.top, e.rect.top);
     EXPECT_EQ(r.right, e.rect.right);
     EXPECT_EQ(r.bottom, e.rect.bottom);
-    if (e.text) EXPECT_EQ(WindowText(h), e.text);
+    if (e.text) {
+      EXPECT_EQ(WindowText(h), e.text);
+    }
     EXPECT_EQ(IsWindowEnabled(h) != FALSE, e.enabled);
     EXPECT_TRUE(IsWindowVisible(h));
-    if (e.checked >= 0) EXPECT_EQ(SendMessageW(h, BM_GETCHECK, 0, 0), e.checked);
+    if (e.checked >= 0) {
+      EXPECT_EQ(SendMessageW(h, BM_GETCHECK, 0, 0), e.checked);
+    }
   }
 
   // The information text: 14 lines, as in its source, in the model and the window.
@@ -365,7 +364,9 @@ TEST_F(MainWindowTest, WindowAsShown) {
 // shows the same 14 lines. The suite runs a second time under an English
 // locale (code page 1252), where LUMIVAR_EXPECT_ACP tells this test so.
 TEST_F(MainWindowTest, InformationTextIsTheSameOnAnyCodePage) {
-  if (const char* expected = std::getenv("LUMIVAR_EXPECT_ACP")) EXPECT_EQ(GetACP(), std::stoul(expected));
+  if (const char* expected = std::getenv("LUMIVAR_EXPECT_ACP")) {
+    EXPECT_EQ(GetACP(), std::stoul(expected));
+  }
   Open();
   ASSERT_FALSE(sys.Ended());
   EXPECT_EQ(form->Memo1->Lines().Strings(), SourceLinesOfInformationText());
@@ -570,7 +571,7 @@ TEST_P(CommandTest, Click) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandTest, ::testing::ValuesIn(kCommandCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // ---------------------------------------------------------------- status bar
 
