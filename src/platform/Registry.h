@@ -34,7 +34,8 @@ constexpr HiveHandle kHkeyUsers = 0x80000003u;
 constexpr HiveHandle kHkeyCurrentConfig = 0x80000005u;
 constexpr HiveHandle kHkeyDynData = 0x80000006u;
 
-enum class RegDataType { Unknown, String, ExpandString, Integer, Binary };
+// The kind of a value's data, named as in VCL's TRegDataType.
+enum class RegDataType { rdUnknown, rdString, rdExpandString, rdInteger, rdBinary };
 
 class TRegistry {
  public:

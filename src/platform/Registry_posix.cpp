@@ -317,7 +317,7 @@ bool TRegistry::ValueExists(const String& name) {
 RegDataType TRegistry::GetDataType(const String& name) {
   std::lock_guard lock(TheStore().mutex);
   const Value* v = impl_->Query(name);
-  return v ? TypeOf(v->type) : RegDataType::Unknown;
+  return v ? TypeOf(v->type) : RegDataType::rdUnknown;
 }
 
 int TRegistry::GetDataSize(const String& name) {

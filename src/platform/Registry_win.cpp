@@ -132,7 +132,7 @@ RegDataType TRegistry::GetDataType(const String& name) {
   DWORD type = REG_NONE;
   if (!impl_->current ||
       RegQueryValueExW(impl_->current.Get(), name.c_str(), nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS)
-    return RegDataType::Unknown;
+    return RegDataType::rdUnknown;
   return TypeOf(type);
 }
 
