@@ -521,6 +521,28 @@ int main(int argc, char** argv) {
   print("switch_ratio", SpreadOf(switchRatios), "");
   print("restore_ratio", SpreadOf(restoreRatios), "");
 
+  // The checks before the first change on their own: the plan and every
+  // check of it, as each operation makes them, apart from its steps.
+  std::vector<double> checkSwitch, checkRestore;
+  for (int r = 0; r < rounds; ++r) {
+    CountingHost host, back;
+    Settle();
+    auto start = std::chrono::steady_clock::now();
+    if (!CheckBeforeChange(context, PlanSwitch(context)).empty()) std::printf("the switch would be refused\n");
+    checkSwitch.push_back(Seconds(start));
+    EngineSwitch(context, host);
+    Settle();
+    start = std::chrono::steady_clock::now();
+    if (!CheckBeforeChange(context, PlanRestore(context)).empty()) std::printf("the restore would be refused\n");
+    checkRestore.push_back(Seconds(start));
+    EngineRestore(context, back);
+  }
+  const Spread cs = SpreadOf(checkSwitch), cr = SpreadOf(checkRestore);
+  print("preflight_switch_s", cs, "");
+  print("preflight_restore_s", cr, "");
+  std::printf("preflight_share: switch %.1f%%, restore %.1f%% of the engine's median time (included in it)\n",
+              100.0 * cs.median / SpreadOf(engineSwitch).median, 100.0 * cr.median / SpreadOf(engineRestore).median);
+
   if (const auto growth = PeakMemoryGrowthInOwnProcess(tool, ide))
     std::printf("peak_memory_growth_bytes=%llu (%.2f MB, one switch and restore in a process of its own)\n",
                 static_cast<unsigned long long>(*growth), *growth / (1024.0 * 1024.0));
