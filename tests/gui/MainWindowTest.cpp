@@ -266,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, RunningIdeTest,
                                            ProcessCase{"No", true, IDNO, true, false, true},
                                            ProcessCase{"Cancel", true, IDCANCEL, true, false, false},
                                            ProcessCase{"OnlyAnotherInstallationRuns", false, IDYES, false, false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // ---------------------------------------------------------------- the window as shown
 
