@@ -268,6 +268,7 @@ const TreeCase kTreeCases[] = {
        return links.Folder(root + L"\\sub\\again", root + L"\\sub");
      },
      {{K::Loop, L"sub\\again"}}},
+    // Wine shows a Unix link to a file as the file itself: natively only.
     {"file link to outside the pack",
      [](const String&, const String& root, ScopedLinks& links, const String& elsewhere) {
        MakeDirs(root);
