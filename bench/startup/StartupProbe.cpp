@@ -118,24 +118,31 @@ Measurement Start(const std::wstring& exe) {
   if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi))
     Fail(L"cannot start " + exe + L" (error " + std::to_wstring(GetLastError()) + L")");
 
+  // A failed start ends the program, so that it holds no output pipe of ours.
+  const auto fail = [&pi](const std::wstring& what) {
+    TerminateProcess(pi.hProcess, 1);
+    WaitForSingleObject(pi.hProcess, 10000);
+    Fail(what);
+  };
+
   // The first wait for input; then poll the three conditions.
   WaitForInputIdle(pi.hProcess, 20000);
   Measurement m;
   const double deadline = start + 20000;
   for (;;) {
-    if (Now() > deadline) Fail(FileName(exe) + L": no visible, painted and idle window within 20 s");
-    if (WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0) Fail(FileName(exe) + L" ended during start-up");
+    if (Now() > deadline) fail(FileName(exe) + L": no visible, painted and idle window within 20 s");
+    if (WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0) fail(FileName(exe) + L" ended during start-up");
     Windows w;
     w.processId = pi.dwProcessId;
     EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&w));
     HWND main = nullptr;
     for (HWND h : w.topLevel) {
       if (!IsWindowVisible(h)) continue;
-      if (IsMessageBox(h)) Fail(FileName(exe) + L" shows a message box at start-up (is the sandbox IDE in place?)");
+      if (IsMessageBox(h)) fail(FileName(exe) + L" shows a message box at start-up (is the sandbox IDE in place?)");
       main = h;
     }
     DWORD_PTR ignored = 0;
-    if (main && SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &ignored) && !PaintPending(w.topLevel)) {
+    if (main && SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored) && !PaintPending(w.topLevel)) {
       m.milliseconds = Now() - start;
       break;
     }
