@@ -20,8 +20,14 @@ class RealSystem final : public IAppSystem {
   String ReadIdeRootDir() override { return ::ReadIdeRootDir(); }
   String GetFileVersionText(const String& fileName) override { return ::GetFileVersionText(fileName); }
 
-  bool IsProcessRunning(const String& exeName) override { return TCommonFunctions::IsProcessRunning(exeName); }
-  bool KillProcessByName(const String& exeName) override { return TCommonFunctions::KillProcessByName(exeName); }
+  bool IsProcessRunning(const String& exeName, const String& ideRoot) override {
+    return ideRoot.empty() ? TCommonFunctions::IsProcessRunning(exeName)
+                           : TCommonFunctions::IsProcessRunningIn(exeName, ideRoot);
+  }
+  bool KillProcessByName(const String& exeName, const String& ideRoot) override {
+    return ideRoot.empty() ? TCommonFunctions::KillProcessByName(exeName)
+                           : TCommonFunctions::KillProcessByNameIn(exeName, ideRoot);
+  }
   String GetModulePath() override { return TCommonFunctions::GetModulePath(); }
 
   int ShowMessageBox(const String& text, const String& title, UINT flags) override {

@@ -25,9 +25,11 @@ class IAppSystem {
   virtual String ReadIdeRootDir() = 0;
   virtual String GetFileVersionText(const String& fileName) = 0;
 
-  // Processes and the tool's own directory.
-  virtual bool IsProcessRunning(const String& exeName) = 0;
-  virtual bool KillProcessByName(const String& exeName) = 0;
+  // Processes and the tool's own directory. With an IDE root, only the
+  // processes whose program file lies inside it count; with an empty one,
+  // every process of that name.
+  virtual bool IsProcessRunning(const String& exeName, const String& ideRoot) = 0;
+  virtual bool KillProcessByName(const String& exeName, const String& ideRoot) = 0;
   virtual String GetModulePath() = 0;
 
   // The system message box (returns the button pressed) and the toolkit's

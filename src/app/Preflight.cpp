@@ -16,23 +16,32 @@ std::optional<InstallContext> Stop() {
   return std::nullopt;
 }
 
+// The IDE root for the running-IDE question; "" when it cannot be read.
+String IdeRootForProcesses(IAppSystem& sys) {
+  try {
+    return IdeRootFromRegistry(sys.ReadIdeRootDir());
+  } catch (const std::exception&) {
+    return String();
+  }
+}
+
 String NotInstalledText() {
   return FormatText(LoadMessageText(TextId::IdeNotInstalled), {LoadMessageText(TextId::Edition), LoadMessageText(TextId::IdeVersion)});
 }
 
 }  // namespace
 
-bool IsIdeRunning() {
+bool IsIdeRunning(const String& ideRoot) {
   IAppSystem& sys = AppSystem();
-  return sys.IsProcessRunning(L"bds.exe") || sys.IsProcessRunning(L"delphi32.exe");
+  return sys.IsProcessRunning(L"bds.exe", ideRoot) || sys.IsProcessRunning(L"delphi32.exe", ideRoot);
 }
 
-void KillIdeProcesses(bool win64) {
+void KillIdeProcesses(bool win64, const String& ideRoot) {
   IAppSystem& sys = AppSystem();
-  sys.KillProcessByName(CompilerExe32);
-  if (win64) sys.KillProcessByName(CompilerExe64);
-  sys.KillProcessByName(L"bds.exe");
-  sys.KillProcessByName(L"delphi32.exe");
+  sys.KillProcessByName(CompilerExe32, ideRoot);
+  if (win64) sys.KillProcessByName(CompilerExe64, ideRoot);
+  sys.KillProcessByName(L"bds.exe", ideRoot);
+  sys.KillProcessByName(L"delphi32.exe", ideRoot);
 }
 
 std::optional<InstallContext> RunPreflightChecks() {
@@ -48,11 +57,16 @@ std::optional<InstallContext> RunPreflightChecks() {
 
   found.Win64Flag = sys.IsWin64();
 
-  if (IsIdeRunning()) {
+  // The running-IDE question concerns only this IDE's processes, so its root
+  // is read first: quietly, for a value that cannot be read is reported by
+  // the registration check below, in its turn. Without it every process of
+  // the IDE's names counts.
+  const String processScope = IdeRootForProcesses(sys);
+  if (IsIdeRunning(processScope)) {
     const int answer = sys.ShowMessageBox(LoadMessageText(TextId::IdeRunningQuestion), LoadMessageText(TextId::WarningTitle),
                                           MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON3);
     if (answer == IDYES) {
-      KillIdeProcesses(found.Win64Flag);
+      KillIdeProcesses(found.Win64Flag, processScope);
     } else if (answer != IDNO) {
       // Cancel, or the box closed, which the system reports as Cancel.
       return Stop();

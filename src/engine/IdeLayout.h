@@ -18,6 +18,20 @@ extern const wchar_t* const kStyleSheetFolder;   // "Welcomepage\css"
 extern const wchar_t* const kBackupFolderName;   // "EN_bak"
 // The three Chinese welcome-page folders, in the order they are handled.
 extern const wchar_t* const kWelcomePageFolders[3];
+// The style sheets the switch always backs up.
+extern const wchar_t* const kBackedUpStyleSheets[2];  // "bdshome.css", "yapp.css"
+
+// The tool's own folder in the IDE root, the one place of its records: the
+// journal of an operation under way, the list of what the switch installed,
+// the IDE files the switch replaced outside the two backup folders, and the
+// files an operation set aside until it ends.
+extern const wchar_t* const kStateFolder;        // "Lumivar.state"
+extern const wchar_t* const kJournalName;        // "journal.txt"
+extern const wchar_t* const kInstalledListName;  // "installed.txt"
+extern const wchar_t* const kKeptFolderName;     // "kept"
+extern const wchar_t* const kAsideFolderName;    // "aside"
+// Appended to a name while a copy is written, before it is renamed into place.
+extern const wchar_t* const kTemporarySuffix;    // ".lumivar-new"
 
 }  // namespace IdeLayout
 
@@ -29,3 +43,20 @@ String IdeRootFromRegistry(const String& rootDir);
 // True when the install marker exists as a folder (a plain file of that name
 // leaves the IDE English).
 bool InstallMarkerExists(const InstallContext& context);
+
+// The IDE's language as all the evidence shows it.
+enum class IdeLanguage {
+  English,
+  // The install marker, the list of what the switch installed, or the
+  // style-sheet backup is there (an IDE switched by an earlier version of the
+  // tool may have only the marker and the backup, or only the backup).
+  Chinese,
+  // An operation's journal is there: it did not finish and must be undone first.
+  Unfinished,
+};
+IdeLanguage InstalledLanguage(const InstallContext& context);
+
+// Paths of the tool's own folder and records for an IDE.
+String StateFolderPath(const InstallContext& context);
+String JournalPath(const InstallContext& context);
+String InstalledListPath(const InstallContext& context);

@@ -1,14 +1,31 @@
 // The two localization operations: install the Simplified-Chinese language
 // pack that lies below the tool folder into the IDE below its root folder, and
-// take it out again. Both report progress to the host, process window messages
-// only after each resource file and catch no errors: a failure is raised out
-// of the operation. Both refuse to run, before changing anything, when the
-// tool folder and the IDE root name the same folder.
+// take it out again. Each is all or nothing:
+//
+//   plan      PlanSwitch / PlanRestore (OperationPlan.h): every change, as
+//             plain data, before anything changes; ListChanges for a preview;
+//   check     CheckBeforeChange (BeforeChange.h): the findings that refuse it;
+//   apply     ApplyPlan (Transaction.h): every step journaled and undone on
+//             failure; RecoverUnfinishedOperation takes back one that a
+//             killed process or a power loss left half done.
+//
+// InstalledLanguage (IdeLayout.h) tells which language the IDE is in, and
+// InstalledFiles (InstalledList.h) what a Chinese IDE has from the pack.
+//
+// Both operations report progress to the host and process window messages only
+// after each resource file. They raise EOperationRefused (nothing changed) or
+// EOperationFailed (OperationErrors.h).
 #pragma once
 
+#include "BeforeChange.h"
 #include "EngineHost.h"
+#include "IdeLayout.h"
 #include "InstallContext.h"
+#include "InstalledList.h"
+#include "OperationErrors.h"
+#include "OperationPlan.h"
 #include "Strings.h"
+#include "Transaction.h"
 
 void SwitchToChinese(const InstallContext& context, IEngineHost& host);
 void RestoreEnglish(const InstallContext& context, IEngineHost& host);

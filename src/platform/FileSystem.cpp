@@ -328,4 +328,87 @@ bool MatchesMask(const String& name, const String& pattern) { return MatchFrom(n
 
 bool SameFolder(const String& a, const String& b) { return ComparableFolder(a) == ComparableFolder(b); }
 
+namespace {
+
+void RaiseIfFailed(int code) {
+  if (code != 0) throw EInOutError(fsn::SystemErrorText(code), code);
+}
+
+constexpr int kMaxTreeDepth = 64;
+
+void DeleteBelowStrict(const fsn::NativePath& folder) {
+  fsn::ClearReadOnly(folder);  // POSIX needs the folder writable to remove its entries
+  std::vector<fsn::Entry> entries;
+  if (!fsn::ListEntries(folder, entries)) throw EDirectoryNotFoundException(kPathNotFound);
+  for (const auto& e : entries) {
+    const auto child = fsn::Join(folder, e.name);
+    if (e.kind == fsn::Kind::Directory) {
+      DeleteBelowStrict(child);
+    } else if (e.kind == fsn::Kind::Link && e.linkToDirectory) {
+#ifdef _WIN32
+      RaiseIfFailed(fsn::RemoveEmptyFolder(child));  // RemoveDirectoryW takes the reparse point itself
+#else
+      RaiseIfFailed(fsn::DeleteOneFile(child));  // unlink takes the link itself
+#endif
+    } else {
+      RaiseIfFailed(fsn::DeleteOneFile(child));
+    }
+  }
+  RaiseIfFailed(fsn::RemoveEmptyFolder(folder));
+}
+
+void ListBelow(const fsn::NativePath& folder, const String& prefix, bool followLinks, int depth, bool recursive,
+               std::vector<TreeEntry>& out) {
+  if (depth > kMaxTreeDepth) throw EPathTooLongException(kPathTooLong);
+  std::vector<fsn::Entry> entries;
+  if (!fsn::ListEntriesWithSizes(folder, entries)) throw EDirectoryNotFoundException(kPathNotFound);
+  for (const auto& e : entries) {
+    const String relative = prefix + fsn::FromNative(e.name);
+    const bool enter = e.kind == fsn::Kind::Directory || (followLinks && e.kind == fsn::Kind::Link && e.linkToDirectory);
+    const bool link = e.kind == fsn::Kind::Link && !followLinks;
+    out.push_back(TreeEntry{relative, enter || (link && e.linkToDirectory), link, e.readOnly, e.size});
+    if (enter && recursive) ListBelow(fsn::Join(folder, e.name), relative + L"\\", followLinks, depth + 1, true, out);
+  }
+}
+
+}  // namespace
+
+void CopyToNewFile(const String& source, const String& target) {
+  RaiseIfFailed(fsn::CopyToNewFile(fsn::ToNative(source), fsn::ToNative(target)));
+}
+
+void MoveEntry(const String& from, const String& to) {
+  RaiseIfFailed(fsn::MoveEntry(fsn::ToNative(from), fsn::ToNative(to)));
+}
+
+void DeleteOneFile(const String& path) { RaiseIfFailed(fsn::DeleteOneFile(fsn::ToNative(path))); }
+
+void CreateOneFolder(const String& path) { RaiseIfFailed(fsn::CreateOneFolder(fsn::ToNative(path))); }
+
+void RemoveEmptyFolder(const String& path) { RaiseIfFailed(fsn::RemoveEmptyFolder(fsn::ToNative(path))); }
+
+void DeleteTreeStrict(const String& path) {
+  const auto native = fsn::ToNative(path);
+  if (fsn::EntryKind(native) != fsn::Kind::Directory) {
+    // A link, or a file, stands for itself.
+    if (fsn::IsDirectory(native)) {
+#ifdef _WIN32
+      RaiseIfFailed(fsn::RemoveEmptyFolder(native));
+      return;
+#endif
+    }
+    RaiseIfFailed(fsn::DeleteOneFile(native));
+    return;
+  }
+  DeleteBelowStrict(native);
+}
+
+std::vector<TreeEntry> ListTree(const String& folder, bool followLinks, bool recursive) {
+  const auto native = fsn::ToNative(folder);
+  if (!fsn::IsDirectory(native)) throw EDirectoryNotFoundException(kPathNotFound);
+  std::vector<TreeEntry> out;
+  ListBelow(native, String(), followLinks, 0, recursive, out);
+  return out;
+}
+
 }  // namespace FileSystem

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "Exceptions.h"
@@ -102,5 +103,40 @@ bool MatchesMask(const String& name, const String& pattern);
 // paths taken from the current folder, "." and ".." resolved, trailing
 // separators ignored, letters compared without case.
 bool SameFolder(const String& a, const String& b);
+
+// ---- Single changes for the all-or-nothing operations. Each does exactly
+// one change or raises EInOutError with the system's reason and error code;
+// nothing is skipped and nothing is overwritten.
+
+// Copies source into target, which must not exist; a failed copy leaves no
+// target behind.
+void CopyToNewFile(const String& source, const String& target);
+// Renames a file or folder on its volume; to must not exist.
+void MoveEntry(const String& from, const String& to);
+// Deletes one file, also a read-only one.
+void DeleteOneFile(const String& path);
+// Creates one folder; its parent must exist, the folder must not.
+void CreateOneFolder(const String& path);
+// Removes one empty folder.
+void RemoveEmptyFolder(const String& path);
+// Removes a folder with everything in it, links as entries (never followed),
+// read-only files too; raises at the first entry that cannot be removed.
+void DeleteTreeStrict(const String& path);
+
+// An entry below a listed folder.
+struct TreeEntry {
+  String relative;  // from the listed folder, parts joined by backslashes
+  bool folder;      // a folder (or, when links are followed, a link to one)
+  bool link;        // a link, not followed (only when links are not followed)
+  bool readOnly;    // a read-only file
+  std::uint64_t size;
+};
+// Every entry below folder in listing order, each folder before its contents
+// (only the folder's own entries when recursive is false). With followLinks,
+// links are taken as what they lead to and links to folders are entered like
+// folders, as a tree copy does (deeper than 64 levels raises, which stops a
+// link loop); without it a link is listed as one entry with link set. Raises
+// when folder is missing or cannot be listed.
+std::vector<TreeEntry> ListTree(const String& folder, bool followLinks, bool recursive = true);
 
 }  // namespace FileSystem

@@ -3,10 +3,12 @@
 // Nothing here raises; failures come back as results.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "Strings.h"
+#include "UniqueResource.h"
 
 namespace FileSystemNative {
 
@@ -32,10 +34,11 @@ NativePath Parent(const NativePath& path);
 enum class Kind { Missing, File, Directory, Link };
 
 struct Entry {
-  NativePath name;       // the entry's own name
-  Kind kind;             // not following links
-  bool linkToDirectory;  // for Kind::Link: the target is a directory
-  bool readOnly;         // Windows: the read-only attribute as listed (POSIX: false)
+  NativePath name;         // the entry's own name
+  Kind kind;               // not following links
+  bool linkToDirectory;    // for Kind::Link: the target is a directory
+  bool readOnly;           // Windows: the read-only attribute as listed (POSIX: false)
+  std::uint64_t size = 0;  // a file's size: always on Windows, on POSIX only from ListEntriesWithSizes
 };
 
 Kind EntryKind(const NativePath& path);
@@ -45,6 +48,9 @@ bool IsFile(const NativePath& path);
 // The entries of one folder in the system's listing order (no "." or "..").
 // False when the folder cannot be listed.
 bool ListEntries(const NativePath& folder, std::vector<Entry>& out);
+// The same with every file's size filled in and the read-only state of every
+// file (POSIX: the owner's write permission), as a plan needs them.
+bool ListEntriesWithSizes(const NativePath& folder, std::vector<Entry>& out);
 
 // True for a listed file of folder that carries the read-only attribute.
 bool IsReadOnlyEntry(const NativePath& folder, const Entry& entry);
@@ -80,5 +86,57 @@ bool CopyOneFile(const NativePath& source, const NativePath& target, bool failIf
 // The system's message text for an error code (GetLastError on Windows, errno
 // on POSIX), without a trailing line break.
 String SystemErrorText(int code);
+
+// ---- The single changes of the all-or-nothing operations. Each makes
+// exactly one change or none, asks the fault-injection seam first
+// (FaultInjection.h) and returns 0 or the system's error code (a Win32 error
+// code on Windows, an errno value on POSIX).
+
+// Copies source into a new file target, streamed; target must not exist.
+// Nothing is left at target when the copy fails.
+int CopyToNewFile(const NativePath& source, const NativePath& target);
+// Renames a file or a folder on its volume; to must not exist.
+int MoveEntry(const NativePath& from, const NativePath& to);
+// Deletes one file, also a read-only one.
+int DeleteOneFile(const NativePath& path);
+// Creates one folder; its parent must exist and the folder must not.
+int CreateOneFolder(const NativePath& path);
+// Removes one empty folder.
+int RemoveEmptyFolder(const NativePath& path);
+
+// A file of the tool's own that grows by appended records: created new,
+// appended to, and made durable by Flush (FlushFileBuffers / fsync), so that
+// what was flushed survives a killed process or a power loss.
+// The platform's file handle as an integer: a HANDLE on Windows (-1 being
+// INVALID_HANDLE_VALUE), a descriptor on POSIX.
+struct OwnFileTraits {
+  using Handle = std::intptr_t;
+  static Handle Empty() noexcept { return -1; }
+  static bool Close(Handle h) noexcept;
+};
+
+class AppendOnlyFile {
+ public:
+  // Creates path (which must not exist) and makes its folder entry durable.
+  int Create(const NativePath& path);
+  // Opens an existing file for appending at its end.
+  int OpenExisting(const NativePath& path);
+  int Append(const std::string& bytes);
+  int Flush();
+  void Close() { file_.Close(); }
+  bool IsOpen() const { return file_.Valid(); }
+
+ private:
+  UniqueResource<OwnFileTraits> file_;
+  NativePath path_;
+};
+
+// Writes bytes into the new file path and makes it durable before closing.
+int WriteNewFileDurably(const NativePath& path, const std::string& bytes);
+// Reads a whole file.
+int ReadWholeFile(const NativePath& path, std::string& out);
+// Makes everything written to the volume that holds path durable (POSIX:
+// syncfs; Windows: the volume's buffers, which needs administrator rights).
+int FlushVolume(const NativePath& path);
 
 }  // namespace FileSystemNative

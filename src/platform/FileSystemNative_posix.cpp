@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
 
+#include "FaultInjection.h"
 #include "FileSystemNative.h"
 #include "UniqueHandle.h"
 
@@ -83,6 +85,20 @@ bool ListEntries(const NativePath& folder, std::vector<Entry>& out) {
       e.kind = Kind::Directory;
     }
     out.push_back(std::move(e));
+  }
+  return true;
+}
+
+bool ListEntriesWithSizes(const NativePath& folder, std::vector<Entry>& out) {
+  const std::size_t first = out.size();
+  if (!ListEntries(folder, out)) return false;
+  for (std::size_t i = first; i < out.size(); ++i) {
+    Entry& e = out[i];
+    if (e.kind == Kind::Directory) continue;
+    struct stat st{};
+    if (::stat(Join(folder, e.name).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+    e.size = static_cast<std::uint64_t>(st.st_size);
+    e.readOnly = e.kind == Kind::File && (st.st_mode & S_IWUSR) == 0;
   }
   return true;
 }
@@ -215,5 +231,150 @@ bool CopyOneFile(const NativePath& source, const NativePath& target, bool failIf
 }
 
 String SystemErrorText(int code) { return Utf8ToWide(std::generic_category().message(code)); }
+
+// ---- Single changes of the all-or-nothing operations ------------------------
+
+namespace {
+
+int WriteAll(int fd, const char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return ENOSPC;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// Makes a folder's entries (a created or renamed name in it) durable.
+int SyncFolder(const NativePath& folder) {
+  const UniqueFd d(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!d) return errno;
+  return ::fsync(d.Get()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+int CopyToNewFile(const NativePath& source, const NativePath& target) {
+  if (const int fault = FaultInjection::Hit(FaultKind::Copy))
+    return FaultInjection::Failed(fault, {FromNative(source), FromNative(target)});
+  if (source.empty() || target.empty()) return ENOENT;
+  const UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in) return errno;
+  struct stat st{};
+  if (::fstat(in.Get(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  const mode_t mode = st.st_mode & 07777;
+  UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode | S_IWUSR));
+  if (!out) return errno;
+  int err = CopyData(in.Get(), out.Get(), st.st_size) ? 0 : errno;
+  if (err == 0 && ::fchmod(out.Get(), mode) != 0) err = errno;
+  if (!out.Close() && err == 0) err = errno;
+  if (err != 0) ::unlink(target.c_str());
+  return err;
+}
+
+int MoveEntry(const NativePath& from, const NativePath& to) {
+  if (const int fault = FaultInjection::Hit(FaultKind::Move))
+    return FaultInjection::Failed(fault, {FromNative(from), FromNative(to)});
+  if (from.empty() || to.empty()) return ENOENT;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without the no-replace flag: test, then rename.
+  struct stat st{};
+  if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int DeleteOneFile(const NativePath& path) {
+  if (const int fault = FaultInjection::Hit(FaultKind::Delete))
+    return FaultInjection::Failed(fault, {FromNative(path)});
+  if (path.empty()) return ENOENT;
+  struct stat st{};
+  if (::lstat(path.c_str(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+int CreateOneFolder(const NativePath& path) {
+  if (const int fault = FaultInjection::Hit(FaultKind::CreateFolder))
+    return FaultInjection::Failed(fault, {FromNative(path)});
+  if (path.empty()) return ENOENT;
+  return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
+}
+
+int RemoveEmptyFolder(const NativePath& path) {
+  if (const int fault = FaultInjection::Hit(FaultKind::RemoveFolder))
+    return FaultInjection::Failed(fault, {FromNative(path)});
+  if (path.empty()) return ENOENT;
+  return ::rmdir(path.c_str()) == 0 ? 0 : errno;
+}
+
+bool OwnFileTraits::Close(Handle h) noexcept { return ::close(static_cast<int>(h)) == 0; }
+
+int AppendOnlyFile::Create(const NativePath& path) {
+  Close();
+  path_ = path;
+  if (const int fault = FaultInjection::Hit(FaultKind::Write)) return FaultInjection::Failed(fault, {FromNative(path)});
+  file_.Reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644));
+  if (!file_) return errno;
+  return SyncFolder(Parent(path));
+}
+
+int AppendOnlyFile::OpenExisting(const NativePath& path) {
+  Close();
+  path_ = path;
+  file_.Reset(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+  return file_ ? 0 : errno;
+}
+
+int AppendOnlyFile::Append(const std::string& bytes) {
+  if (const int fault = FaultInjection::Hit(FaultKind::Write)) return FaultInjection::Failed(fault, {FromNative(path_)});
+  if (!file_) return EBADF;
+  return WriteAll(static_cast<int>(file_.Get()), bytes.data(), bytes.size());
+}
+
+int AppendOnlyFile::Flush() {
+  if (const int fault = FaultInjection::Hit(FaultKind::Write)) return FaultInjection::Failed(fault, {FromNative(path_)});
+  if (!file_) return EBADF;
+  return ::fdatasync(static_cast<int>(file_.Get())) == 0 ? 0 : errno;
+}
+
+int WriteNewFileDurably(const NativePath& path, const std::string& bytes) {
+  if (const int fault = FaultInjection::Hit(FaultKind::Write)) return FaultInjection::Failed(fault, {FromNative(path)});
+  UniqueFd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (!out) return errno;
+  int err = WriteAll(out.Get(), bytes.data(), bytes.size());
+  if (err == 0 && ::fsync(out.Get()) != 0) err = errno;
+  if (!out.Close() && err == 0) err = errno;
+  if (err != 0) ::unlink(path.c_str());
+  return err;
+}
+
+int ReadWholeFile(const NativePath& path, std::string& out) {
+  out.clear();
+  const UniqueFd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in) return errno;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(in.Get(), buffer, sizeof(buffer));
+    if (n == 0) return 0;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+int FlushVolume(const NativePath& path) {
+  const UniqueFd d(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!d) return errno;
+  return ::syncfs(d.Get()) == 0 ? 0 : errno;
+}
 
 }  // namespace FileSystemNative

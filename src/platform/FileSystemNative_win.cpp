@@ -3,6 +3,9 @@
 // their attribute and never entered when deleting.
 #include <windows.h>
 
+#include <algorithm>
+
+#include "FaultInjection.h"
 #include "FileSystemNative.h"
 #include "UniqueHandle.h"
 
@@ -106,7 +109,8 @@ bool ListEntries(const NativePath& folder, std::vector<Entry>& out) {
   do {
     const std::wstring name = data.cFileName;
     if (name == L"." || name == L"..") continue;
-    Entry e{name, Kind::File, false, (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0};
+    Entry e{name, Kind::File, false, (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0,
+            (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow};
     if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
       e.kind = Kind::Link;
       e.linkToDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -117,6 +121,8 @@ bool ListEntries(const NativePath& folder, std::vector<Entry>& out) {
   } while (::FindNextFileW(search.Get(), &data));
   return true;
 }
+
+bool ListEntriesWithSizes(const NativePath& folder, std::vector<Entry>& out) { return ListEntries(folder, out); }
 
 bool IsReadOnlyEntry(const NativePath& /*folder*/, const Entry& entry) { return entry.readOnly; }
 
@@ -184,5 +190,135 @@ bool CopyOneFile(const NativePath& source, const NativePath& target, bool failIf
 }
 
 String SystemErrorText(int code) { return SystemMessage(static_cast<DWORD>(code)); }
+
+// ---- Single changes of the all-or-nothing operations ------------------------
+
+namespace {
+
+int LastError() { return static_cast<int>(::GetLastError()); }
+
+int WriteAll(HANDLE file, const char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 20));
+    if (!::WriteFile(file, data + done, chunk, &written, nullptr)) return LastError();
+    if (written == 0) return ERROR_DISK_FULL;
+    done += written;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int CopyToNewFile(const NativePath& source, const NativePath& target) {
+  if (const int fault = FaultInjection::Hit(FaultKind::Copy))
+    return FaultInjection::Failed(fault, {FromNative(source), FromNative(target)});
+  if (source.empty() || target.empty()) return ERROR_PATH_NOT_FOUND;
+  // CopyFileW removes a partly written target itself when the copy fails.
+  return ::CopyFileW(source.c_str(), target.c_str(), TRUE) ? 0 : LastError();
+}
+
+int MoveEntry(const NativePath& from, const NativePath& to) {
+  if (const int fault = FaultInjection::Hit(FaultKind::Move))
+    return FaultInjection::Failed(fault, {FromNative(from), FromNative(to)});
+  if (from.empty() || to.empty()) return ERROR_PATH_NOT_FOUND;
+  // No MOVEFILE_COPY_ALLOWED: a move to another volume fails instead of copying.
+  return ::MoveFileExW(from.c_str(), to.c_str(), 0) ? 0 : LastError();
+}
+
+int DeleteOneFile(const NativePath& path) {
+  if (const int fault = FaultInjection::Hit(FaultKind::Delete))
+    return FaultInjection::Failed(fault, {FromNative(path)});
+  if (path.empty()) return ERROR_PATH_NOT_FOUND;
+  const DWORD a = Attributes(path);
+  if (a != kInvalidAttributes && (a & FILE_ATTRIBUTE_READONLY) && !(a & FILE_ATTRIBUTE_DIRECTORY))
+    ::SetFileAttributesW(path.c_str(), a & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+  return ::DeleteFileW(path.c_str()) ? 0 : LastError();
+}
+
+int CreateOneFolder(const NativePath& path) {
+  if (const int fault = FaultInjection::Hit(FaultKind::CreateFolder))
+    return FaultInjection::Failed(fault, {FromNative(path)});
+  if (path.empty()) return ERROR_PATH_NOT_FOUND;
+  return ::CreateDirectoryW(path.c_str(), nullptr) ? 0 : LastError();
+}
+
+int RemoveEmptyFolder(const NativePath& path) {
+  if (const int fault = FaultInjection::Hit(FaultKind::RemoveFolder))
+    return FaultInjection::Failed(fault, {FromNative(path)});
+  if (path.empty()) return ERROR_PATH_NOT_FOUND;
+  return ::RemoveDirectoryW(path.c_str()) ? 0 : LastError();
+}
+
+bool OwnFileTraits::Close(Handle h) noexcept { return ::CloseHandle(reinterpret_cast<HANDLE>(h)) != 0; }
+
+int AppendOnlyFile::Create(const NativePath& path) {
+  Close();
+  path_ = path;
+  if (const int fault = FaultInjection::Hit(FaultKind::Write)) return FaultInjection::Failed(fault, {FromNative(path)});
+  file_.Reset(reinterpret_cast<std::intptr_t>(::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                                                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
+  return file_ ? 0 : LastError();
+}
+
+int AppendOnlyFile::OpenExisting(const NativePath& path) {
+  Close();
+  path_ = path;
+  file_.Reset(reinterpret_cast<std::intptr_t>(::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+  return file_ ? 0 : LastError();
+}
+
+int AppendOnlyFile::Append(const std::string& bytes) {
+  if (const int fault = FaultInjection::Hit(FaultKind::Write)) return FaultInjection::Failed(fault, {FromNative(path_)});
+  if (!file_) return ERROR_INVALID_HANDLE;
+  return WriteAll(reinterpret_cast<HANDLE>(file_.Get()), bytes.data(), bytes.size());
+}
+
+int AppendOnlyFile::Flush() {
+  if (const int fault = FaultInjection::Hit(FaultKind::Write)) return FaultInjection::Failed(fault, {FromNative(path_)});
+  if (!file_) return ERROR_INVALID_HANDLE;
+  return ::FlushFileBuffers(reinterpret_cast<HANDLE>(file_.Get())) ? 0 : LastError();
+}
+
+int WriteNewFileDurably(const NativePath& path, const std::string& bytes) {
+  if (const int fault = FaultInjection::Hit(FaultKind::Write)) return FaultInjection::Failed(fault, {FromNative(path)});
+  FileHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return LastError();
+  int err = WriteAll(file.Get(), bytes.data(), bytes.size());
+  if (err == 0 && !::FlushFileBuffers(file.Get())) err = LastError();
+  if (!file.Close() && err == 0) err = LastError();
+  if (err != 0) ::DeleteFileW(path.c_str());
+  return err;
+}
+
+int ReadWholeFile(const NativePath& path, std::string& out) {
+  out.clear();
+  FileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return LastError();
+  char buffer[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(file.Get(), buffer, sizeof(buffer), &got, nullptr)) return LastError();
+    if (got == 0) return 0;
+    out.append(buffer, got);
+  }
+}
+
+int FlushVolume(const NativePath& path) {
+  wchar_t volume[MAX_PATH + 1] = {};
+  if (!::GetVolumePathNameW(path.c_str(), volume, MAX_PATH)) return LastError();
+  std::wstring device = volume;
+  while (!device.empty() && device.back() == L'\\') device.pop_back();
+  // A drive's volume is opened as "\\.\C:".
+  if (device.size() == 2 && device[1] == L':') device = L"\\\\.\\" + device;
+  FileHandle volumeHandle(::CreateFileW(device.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, 0, nullptr));
+  if (!volumeHandle) return LastError();
+  return ::FlushFileBuffers(volumeHandle.Get()) ? 0 : LastError();
+}
 
 }  // namespace FileSystemNative

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "Strings.h"
 
@@ -24,6 +25,12 @@ bool Walk(const std::function<void(const ProcessEntry&)>& visit);
 
 // The id of the calling process.
 std::uint32_t CurrentProcessId();
+
+// The full path of the process's program file as the system gives it
+// (Windows: QueryFullProcessImageNameW, a Win32 path; Linux: the target of
+// /proc/<pid>/exe). Nothing when the process cannot be asked (ended, or no
+// right to ask). Never raises.
+std::optional<String> ProgramPath(std::uint32_t processId);
 
 // Opens the process with the right to terminate it and, when that succeeds,
 // ends it (exit code 0 on Windows, SIGKILL on Linux) without waiting. True when

@@ -48,15 +48,21 @@ std::string ReadLink(const std::string& path) {
   }
 }
 
+// The target of the exe link ("" when it cannot be read), without the mark
+// the kernel adds when the executable's file was removed after the start.
+std::string ExeLinkTarget(const std::string& procDir) {
+  std::string target = ReadLink(procDir + "/exe");
+  static const std::string kDeleted = " (deleted)";
+  if (target.size() > kDeleted.size() && target.compare(target.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
+    target.resize(target.size() - kDeleted.size());
+  return target;
+}
+
 // The listed executable name: the file-name part of the exe link, or the
 // kernel's short command name when the link cannot be read.
 std::string ListedName(const std::string& procDir) {
-  std::string target = ReadLink(procDir + "/exe");
+  const std::string target = ExeLinkTarget(procDir);
   if (!target.empty()) {
-    // The kernel marks an executable whose file was removed after the start.
-    static const std::string kDeleted = " (deleted)";
-    if (target.size() > kDeleted.size() && target.compare(target.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
-      target.resize(target.size() - kDeleted.size());
     const auto slash = target.rfind('/');
     return slash == std::string::npos ? target : target.substr(slash + 1);
   }
@@ -86,6 +92,12 @@ bool Walk(const std::function<void(const ProcessEntry&)>& visit) {
 }
 
 std::uint32_t CurrentProcessId() { return static_cast<std::uint32_t>(::getpid()); }
+
+std::optional<String> ProgramPath(std::uint32_t processId) {
+  const std::string target = ExeLinkTarget("/proc/" + std::to_string(processId));
+  if (target.empty()) return std::nullopt;
+  return Utf8ToWide(target);
+}
 
 bool Terminate(std::uint32_t processId) {
   // Process id 0 and values beyond pid_t would address process groups.

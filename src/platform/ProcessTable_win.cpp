@@ -57,6 +57,18 @@ bool Walk(const std::function<void(const ProcessEntry&)>& visit) {
 
 std::uint32_t CurrentProcessId() { return ::GetCurrentProcessId(); }
 
+std::optional<String> ProgramPath(std::uint32_t processId) {
+  // The limited query right is granted for nearly every process, also one of
+  // another user when the caller is elevated.
+  NullableHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+  if (!process) return std::nullopt;
+  std::wstring buffer(32768, L'\0');
+  DWORD size = static_cast<DWORD>(buffer.size());
+  if (!::QueryFullProcessImageNameW(process.Get(), 0, buffer.data(), &size)) return std::nullopt;
+  buffer.resize(size);
+  return buffer;
+}
+
 bool Terminate(std::uint32_t processId) {
   NullableHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, processId));
   if (!process) return false;

@@ -2,7 +2,8 @@
 // key. On Windows it sits on advapi32; the portable build keeps an in-memory
 // store with the same observable behaviour (see RegistryMemoryStore.h).
 // Errors of reads and writes are raised as ERegistryException; opens and
-// deletions report through their boolean result.
+// deletions report through their boolean result. Value writes and deletions
+// of values and keys ask the fault-injection seam first (FaultInjection.h).
 #pragma once
 
 #include <cstdint>
@@ -33,7 +34,8 @@ constexpr HiveHandle kHkeyUsers = 0x80000003u;
 constexpr HiveHandle kHkeyCurrentConfig = 0x80000005u;
 constexpr HiveHandle kHkeyDynData = 0x80000006u;
 
-enum class RegDataType { Unknown, String, ExpandString, Integer, Binary };
+// The kind of a value's data, named as in VCL's TRegDataType.
+enum class RegDataType { rdUnknown, rdString, rdExpandString, rdInteger, rdBinary };
 
 class TRegistry {
  public:
@@ -72,6 +74,13 @@ class TRegistry {
   void WriteExpandString(const String& name, const String& value);
   void WriteInteger(const String& name, std::int32_t value);
   void WriteBinaryData(const String& name, const std::vector<std::uint8_t>& data);
+  // A value exactly as stored: its type code (1 REG_SZ, 2 REG_EXPAND_SZ, 3
+  // REG_BINARY, 4 REG_DWORD, any other) and its bytes. False when the value
+  // is missing or no key is open.
+  bool ReadRawValue(const String& name, std::uint32_t& type, std::vector<std::uint8_t>& data);
+  // Stores bytes under a type code as they are; raises "Failed to set data
+  // for '%s'" when the write is refused.
+  void WriteRawValue(const String& name, std::uint32_t type, const std::vector<std::uint8_t>& data);
 
   // Value names of the open key in enumeration order; the default value is "".
   // The list is emptied first; it stays empty when no key is open.

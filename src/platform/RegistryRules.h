@@ -16,11 +16,11 @@ constexpr std::uint32_t kRegDword = 4;
 
 inline RegDataType TypeOf(std::uint32_t type) {
   switch (type) {
-    case kRegSz: return RegDataType::String;
-    case kRegExpandSz: return RegDataType::ExpandString;
-    case kRegDword: return RegDataType::Integer;
-    case kRegBinary: return RegDataType::Binary;
-    default: return RegDataType::Unknown;
+    case kRegSz: return RegDataType::rdString;
+    case kRegExpandSz: return RegDataType::rdExpandString;
+    case kRegDword: return RegDataType::rdInteger;
+    case kRegBinary: return RegDataType::rdBinary;
+    default: return RegDataType::rdUnknown;
   }
 }
 

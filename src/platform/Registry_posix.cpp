@@ -9,6 +9,7 @@
 #include <tuple>
 #include <utility>
 
+#include "FaultInjection.h"
 #include "Registry.h"
 #include "RegistryRules.h"
 #include "RegistryMemoryStore.h"
@@ -256,6 +257,10 @@ struct TRegistry::Impl {
   }
 
   void PutData(const String& name, std::uint32_t type, std::vector<std::uint8_t> data) const {
+    if (const int fault = FaultInjection::Hit(FaultKind::RegistryWrite)) {
+      FaultInjection::Failed(fault, {name});
+      Raise(L"Failed to set data for '%s'", name);
+    }
     if (!current || current->deleted || !(currentAccess & kKeySetValue) || name.size() > kMaxValueNameLength ||
         ValueWriteRefused(*current, name))
       Raise(L"Failed to set data for '%s'", name);
@@ -312,7 +317,7 @@ bool TRegistry::ValueExists(const String& name) {
 RegDataType TRegistry::GetDataType(const String& name) {
   std::lock_guard lock(TheStore().mutex);
   const Value* v = impl_->Query(name);
-  return v ? TypeOf(v->type) : RegDataType::Unknown;
+  return v ? TypeOf(v->type) : RegDataType::rdUnknown;
 }
 
 int TRegistry::GetDataSize(const String& name) {
@@ -380,8 +385,27 @@ void TRegistry::GetKeyNames(std::vector<String>& list) {
   for (const auto& c : cur->children) list.push_back(c->name);
 }
 
+bool TRegistry::ReadRawValue(const String& name, std::uint32_t& type, std::vector<std::uint8_t>& data) {
+  std::lock_guard lock(TheStore().mutex);
+  data.clear();
+  const Value* v = impl_->Query(name);
+  if (!v) return false;
+  type = v->type;
+  data = v->data;
+  return true;
+}
+
+void TRegistry::WriteRawValue(const String& name, std::uint32_t type, const std::vector<std::uint8_t>& data) {
+  std::lock_guard lock(TheStore().mutex);
+  impl_->PutData(name, type, data);
+}
+
 bool TRegistry::DeleteValue(const String& name) {
   std::lock_guard lock(TheStore().mutex);
+  if (const int fault = FaultInjection::Hit(FaultKind::RegistryDelete)) {
+    FaultInjection::Failed(fault, {name});
+    return false;
+  }
   const auto& cur = impl_->current;
   if (!cur || cur->deleted || !(impl_->currentAccess & kKeySetValue) || ValueWriteRefused(*cur, name)) return false;
   const String folded = Fold(name);
@@ -393,6 +417,10 @@ bool TRegistry::DeleteValue(const String& name) {
 
 bool TRegistry::DeleteKey(const String& key) {
   std::lock_guard lock(TheStore().mutex);
+  if (const int fault = FaultInjection::Hit(FaultKind::RegistryDelete)) {
+    FaultInjection::Failed(fault, {key});
+    return false;
+  }
   String sub;
   const bool relative = SplitRelative(key, sub);
   if (sub.empty()) return false;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "FaultInjection.h"
 #include "Registry.h"
 #include "RegistryRules.h"
 #include "UniqueHandle.h"
@@ -72,6 +73,10 @@ struct TRegistry::Impl {
   }
 
   void PutData(const String& name, DWORD type, const void* data, std::size_t size) const {
+    if (const int fault = FaultInjection::Hit(FaultKind::RegistryWrite)) {
+      FaultInjection::Failed(fault, {name});
+      Raise(L"Failed to set data for '%s'", name);
+    }
     if (RegSetValueExW(current.Get(), name.c_str(), 0, type, static_cast<const BYTE*>(data),
                        static_cast<DWORD>(size)) != ERROR_SUCCESS)
       Raise(L"Failed to set data for '%s'", name);
@@ -127,7 +132,7 @@ RegDataType TRegistry::GetDataType(const String& name) {
   DWORD type = REG_NONE;
   if (!impl_->current ||
       RegQueryValueExW(impl_->current.Get(), name.c_str(), nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS)
-    return RegDataType::Unknown;
+    return RegDataType::rdUnknown;
   return TypeOf(type);
 }
 
@@ -208,11 +213,43 @@ void TRegistry::GetKeyNames(std::vector<String>& list) {
   }
 }
 
+bool TRegistry::ReadRawValue(const String& name, std::uint32_t& type, std::vector<std::uint8_t>& data) {
+  data.clear();
+  if (!impl_->current) return false;
+  HKEY key = impl_->current.Get();
+  DWORD t = REG_NONE, size = 0;
+  LONG rc = RegQueryValueExW(key, name.c_str(), nullptr, &t, nullptr, &size);
+  while (rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA) {
+    data.resize(size);
+    DWORD got = size;
+    rc = RegQueryValueExW(key, name.c_str(), nullptr, &t, data.empty() ? nullptr : data.data(), &got);
+    if (rc == ERROR_SUCCESS) {
+      data.resize(got);
+      type = t;
+      return true;
+    }
+    size = got;  // the value grew meanwhile: read again with the size it has now
+  }
+  return false;
+}
+
+void TRegistry::WriteRawValue(const String& name, std::uint32_t type, const std::vector<std::uint8_t>& data) {
+  impl_->PutData(name, type, data.data(), data.size());
+}
+
 bool TRegistry::DeleteValue(const String& name) {
+  if (const int fault = FaultInjection::Hit(FaultKind::RegistryDelete)) {
+    FaultInjection::Failed(fault, {name});
+    return false;
+  }
   return impl_->current && RegDeleteValueW(impl_->current.Get(), name.c_str()) == ERROR_SUCCESS;
 }
 
 bool TRegistry::DeleteKey(const String& key) {
+  if (const int fault = FaultInjection::Hit(FaultKind::RegistryDelete)) {
+    FaultInjection::Failed(fault, {key});
+    return false;
+  }
   String sub;
   const bool relative = SplitRelative(key, sub);
   if (sub.empty()) return false;

@@ -1,5 +1,6 @@
 #include "ProcessControl.h"
 
+#include "FileInspection.h"
 #include "ModuleFile.h"
 #include "ProcessTable.h"
 
@@ -24,6 +25,12 @@ String FileNamePart(const String& name) {
   for (std::size_t i = name.size(); i > 0; --i)
     if (IsPathDelimiter(name[i - 1])) return name.substr(i);
   return name;
+}
+
+// True when the process's program file lies inside rootDir.
+bool RunsFrom(std::uint32_t processId, const String& rootDir) {
+  const auto program = ProcessTable::ProgramPath(processId);
+  return program && FileInspection::IsSameOrInside(*program, rootDir);
 }
 
 }  // namespace
@@ -55,6 +62,26 @@ bool TCommonFunctions::KillProcessByName(const String& exeName) {
   ProcessTable::Walk([&](const ProcessEntry& entry) {
     if (entry.processId != self && ProcessNameMatch::MatchesKill(entry.exeName, exeName) &&
         ProcessTable::Terminate(entry.processId))
+      killed = true;
+  });
+  return killed;
+}
+
+bool TCommonFunctions::IsProcessRunningIn(const String& exeName, const String& rootDir) {
+  bool running = false;
+  ProcessTable::Walk([&](const ProcessEntry& entry) {
+    if (!running && ProcessNameMatch::MatchesRunning(entry.exeName, exeName) && RunsFrom(entry.processId, rootDir))
+      running = true;
+  });
+  return running;
+}
+
+bool TCommonFunctions::KillProcessByNameIn(const String& exeName, const String& rootDir) {
+  bool killed = false;
+  const std::uint32_t self = ProcessTable::CurrentProcessId();
+  ProcessTable::Walk([&](const ProcessEntry& entry) {
+    if (entry.processId != self && ProcessNameMatch::MatchesKill(entry.exeName, exeName) &&
+        RunsFrom(entry.processId, rootDir) && ProcessTable::Terminate(entry.processId))
       killed = true;
   });
   return killed;

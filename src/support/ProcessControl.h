@@ -22,6 +22,16 @@ class TCommonFunctions {
   // of them could be opened for termination; one that cannot is skipped.
   static bool KillProcessByName(const String& exeName);
 
+  // IsProcessRunning for one installation: counts only the processes whose
+  // program file lies inside the folder rootDir, compared by identity (so
+  // another spelling, drive letter or link of either does not matter). A
+  // process whose program file cannot be found out does not count.
+  static bool IsProcessRunningIn(const String& exeName, const String& rootDir);
+
+  // KillProcessByName for one installation: ends only the matching processes
+  // whose program file lies inside rootDir, as IsProcessRunningIn decides.
+  static bool KillProcessByNameIn(const String& exeName, const String& rootDir);
+
   // The full file name of the running executable. When the system reports
   // none: "C:\" on Windows, "/" on Linux.
   static String GetModuleFile();

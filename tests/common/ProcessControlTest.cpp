@@ -15,6 +15,7 @@
 #endif
 
 #include "ChildProcess.h"
+#include "FileInspection.h"
 #include "ProcessControl.h"
 #include "ProcessTable.h"
 #include "TempDir.h"
@@ -61,13 +62,25 @@ class Sleepers {
   ChildProcess& Start(const String& exeName, const String& argument = String()) {
     const String folder = dir_.Sub(std::to_wstring(processes_.size()));
     std::filesystem::create_directory(ToFsPath(folder));
-    const String path = folder + NativeSeparator() + exeName;
+    return StartAt(folder + NativeSeparator() + exeName, argument);
+  }
+
+  // A copy at path (below Folder()), started.
+  ChildProcess& StartAt(const String& path, const String& argument = String()) {
     CopyExecutable(SleeperPath(), path);
     processes_.push_back(std::make_unique<ChildProcess>(path, argument));
     ChildProcess& p = *processes_.back();
     // Wait (bounded) until the snapshot shows the new process.
     for (int i = 0; i < 500 && !IsListed(p.Id()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return p;
+  }
+
+  // A folder below the helpers' temp folder (created with its parents), with
+  // a trailing separator.
+  String Folder(const String& relative) const {
+    const String folder = dir_.Sub(relative);
+    std::filesystem::create_directories(ToFsPath(folder));
+    return folder + NativeSeparator();
   }
 
  private:
@@ -195,6 +208,59 @@ TEST(CommonFunctions, EndedProcessIsNeitherRunningNorKilled) {
   ASSERT_TRUE(p.EndButKeepHold(kExitTimeoutMs));
   EXPECT_FALSE(TCommonFunctions::IsProcessRunning(name));
   EXPECT_FALSE(TCommonFunctions::KillProcessByName(name));
+}
+
+// Two installations run processes of one name: asked for one installation's
+// root, only the process whose program file lies inside it counts and ends.
+TEST(CommonFunctions, ProcessesOfOneInstallationOnly) {
+  Sleepers sleepers;
+  const String name = L"bds" + Tag() + L".exe";
+  const String root = sleepers.Folder(L"Studio"), other = sleepers.Folder(L"Other"), empty = sleepers.Folder(L"Empty");
+  ChildProcess& ours = sleepers.StartAt(sleepers.Folder(L"Studio\\bin") + name);
+  ChildProcess& theirs = sleepers.StartAt(sleepers.Folder(L"Other\\bin") + name);
+
+  struct Case {
+    const char* what;
+    String root;
+    bool running;
+  };
+  std::vector<Case> cases = {
+      {"this installation", root, true},
+      {"the other installation", other, true},
+      {"an installation without processes", empty, false},
+      {"a root below the program's folder", sleepers.Folder(L"Studio\\bin\\sub"), false},
+      {"this installation, another spelling", root + L"bin" + NativeSeparator() + L".." + NativeSeparator(), true},
+      {"a root that does not exist", root + L"missing", false},
+  };
+#ifndef _WIN32
+  const String alias = sleepers.Folder(L"links") + L"studio";
+  std::filesystem::create_directory_symlink(WideToUtf8(root), WideToUtf8(alias));
+  cases.push_back({"this installation through a link", alias, true});
+#endif
+  for (const auto& c : cases)
+    EXPECT_EQ(TCommonFunctions::IsProcessRunningIn(name, c.root), c.running) << c.what;
+
+  EXPECT_FALSE(TCommonFunctions::KillProcessByNameIn(name, empty));
+  EXPECT_TRUE(TCommonFunctions::KillProcessByNameIn(name, root));
+  const auto status = ours.WaitForExit(kExitTimeoutMs);
+  ASSERT_TRUE(status.has_value()) << "this installation's process still runs";
+  EXPECT_TRUE(EndedByKill(*status));
+  EXPECT_FALSE(theirs.WaitForExit(300).has_value()) << "the other installation's process ended";
+  EXPECT_FALSE(TCommonFunctions::IsProcessRunningIn(name, root));
+  EXPECT_TRUE(TCommonFunctions::IsProcessRunning(name));
+}
+
+TEST(ProcessTable, ProgramPathNamesTheStartedFile) {
+  Sleepers sleepers;
+  const String path = sleepers.Folder(L"where") + L"Program" + Tag() + L".exe";
+  const ChildProcess& p = sleepers.StartAt(path);
+  const auto program = ProcessTable::ProgramPath(p.Id());
+  ASSERT_TRUE(program.has_value());
+  const auto expected = FileInspection::IdentityOf(path), found = FileInspection::IdentityOf(*program);
+  ASSERT_TRUE(expected.has_value());
+  ASSERT_TRUE(found.has_value()) << WideToUtf8(*program);
+  EXPECT_TRUE(FileInspection::SameEntry(*expected, *found)) << WideToUtf8(*program);
+  EXPECT_FALSE(ProcessTable::ProgramPath(0xFFFFFFF0u).has_value());
 }
 
 #ifndef _WIN32

@@ -6,7 +6,10 @@
 #include <windows.h>
 #endif
 
+#include <cstring>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -306,6 +309,99 @@ TEST_F(CompanionCommands, OperationsInEachState) {
     EXPECT_TRUE(Has(log, Layout().ide)) << log;
 #endif
   }
+}
+
+// Every "path", "from" and "keptAt" string of a preview's JSON (or, with a
+// prefix, only the paths of changes of one kind).
+std::set<String> PreviewedPaths(const std::string& json, const char* onlyKind = nullptr) {
+  std::set<String> paths;
+  const std::string kindField = onlyKind ? std::string("\"kind\":\"") + onlyKind + "\",\"path\":\"" : "";
+  const std::vector<const char*> fields =
+      onlyKind ? std::vector<const char*>{kindField.c_str()}
+               : std::vector<const char*>{"\"path\":\"", "\"from\":\"", "\"keptAt\":\""};
+  for (const char* field : fields) {
+    for (std::size_t at = json.find(field); at != std::string::npos; at = json.find(field, at + 1)) {
+      std::string value;
+      for (std::size_t i = at + std::strlen(field); i < json.size() && json[i] != '"'; ++i) {
+        if (json[i] == '\\') ++i;
+        value += json[i];
+      }
+      paths.insert(Utf8ToWide(value));
+    }
+  }
+  return paths;
+}
+
+// The IDE's files with their content, by full path.
+std::map<String, std::string> FilesOf(const String& root) {
+  std::map<String, std::string> files;
+  for (const String& entry : TreeListing(root))
+    if (!entry.empty() && entry.back() != L'\\') files[root + entry] = ReadTextFile(root + entry);
+  return files;
+}
+
+TEST_F(CompanionCommands, PreviewNamesExactlyWhatTheOperationChanges) {
+  Arrange(IdeState::English);
+  // An IDE file the switch replaces, so the preview has a kept copy to name.
+  WriteTextFile(Layout().ide + L"bin\\dcc.chs", "an older resource file");
+  SetLocaleValue(L"bds", L"EN");
+  SetValue(kIdeKey + L"\\Toolbars", L"Standard", L"1");
+  for (const bool toChinese : {true, false}) {
+    SCOPED_TRACE(toChinese ? "switch" : "restore");
+    const String op = toChinese ? L"switch" : L"restore";
+    const CliResult preview = Run({L"preview", op, L"/json"});
+    ASSERT_EQ(preview.exitCode, 0) << preview.out << preview.err;
+    EXPECT_TRUE(Has(preview.out, L"\"canRun\":true")) << preview.out;
+    const std::set<String> previewed = PreviewedPaths(preview.out);
+    const auto before = FilesOf(Layout().ide);
+    const CliResult run = Run({op});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const auto after = FilesOf(Layout().ide);
+    // Every file that appeared, went or changed was previewed.
+    std::set<String> touched;
+    for (const auto& [path, content] : after) {
+      const auto was = before.find(path);
+      if (was == before.end() || was->second != content) touched.insert(path);
+    }
+    for (const auto& [path, content] : before)
+      if (!after.count(path)) touched.insert(path);
+    // A folder deleted with everything in it covers the files below it.
+    const std::set<String> deletedFolders = PreviewedPaths(preview.out, "folderDeleted");
+    const auto covered = [&](const String& path) {
+      if (previewed.count(path)) return true;
+      for (const String& folder : deletedFolders)
+        if (path.compare(0, folder.size() + 1, folder + L"\\") == 0) return true;
+      return false;
+    };
+    for (const String& path : touched) EXPECT_TRUE(covered(path)) << "not previewed: " << WideToUtf8(path);
+    // And a file the preview adds or replaces is there afterwards.
+    EXPECT_FALSE(touched.empty());
+    // The registry: the locale value as previewed, the layout key reset.
+    EXPECT_TRUE(previewed.count(L"\\Software\\Embarcadero\\Locales\\bds")) << preview.out;
+    EXPECT_EQ(LocaleValue(L"bds"), toChinese ? L"CHS" : L"EN");
+    EXPECT_TRUE(Has(preview.out, L"\"kind\":\"registryKeyReset\"")) << preview.out;
+    EXPECT_FALSE(KeyExists(kIdeKey + L"\\Toolbars"));
+  }
+}
+
+TEST_F(CompanionCommands, VerifyComparesInstalledFilesWithThePack) {
+  Arrange(IdeState::English);
+  CliResult r = Run({L"verify"});
+  EXPECT_EQ(r.exitCode, 4);
+  ASSERT_EQ(Run({L"switch"}).exitCode, 0);
+  r = Run({L"verify"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_TRUE(Has(r.out, L"全部与语言包相符")) << r.out;
+  // An IDE update overwrote one file and removed another.
+  WriteTextFile(Layout().ide + L"bin\\dcc.chs", "overwritten by an update");
+  FileSystem::RemoveFile(Layout().ide + L"Welcomepage\\chs\\index.html");
+  r = Run({L"verify"});
+  EXPECT_EQ(r.exitCode, 7) << r.out << r.err;
+  EXPECT_TRUE(Has(r.out, L"已更改  " + Layout().ide + L"bin\\dcc.chs")) << r.out;
+  EXPECT_TRUE(Has(r.out, L"缺失  " + Layout().ide + L"Welcomepage\\chs\\index.html")) << r.out;
+  r = Run({L"verify", L"/json"});
+  EXPECT_EQ(r.exitCode, 7);
+  EXPECT_TRUE(Has(r.out, L"\"ok\":false")) << r.out;
 }
 
 #ifndef _WIN32

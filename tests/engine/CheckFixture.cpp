@@ -13,11 +13,14 @@
 HeldFile::HeldFile(const String& path) {
 #ifdef _WIN32
   holder_ = std::make_unique<ChildProcess>(Utf8ToWide(LUMIVAR_SLEEPER), L"--hold \"" + path + L"\"");
-  // The helper needs a moment to start; the file counts as held once an open
-  // with full sharing is refused for sharing.
-  for (int i = 0; i < 500 && !held_; ++i) {
+  // The helper needs a moment to start (seconds on a busy machine under
+  // Wine); the file counts as held once an open with full sharing is refused
+  // for sharing. A helper that ended could not open the file.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
     held_ = FileInspection::CheckReadable(path).failure == FileInspection::OpenFailure::InUse;
-    if (!held_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (held_ || holder_->WaitForExit(0)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 #else
   (void)path;

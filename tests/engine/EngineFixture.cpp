@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "FileSystemNative.h"
+#include "RegistrySnapshot.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -260,4 +261,28 @@ void EngineLayout::MakePack(const std::vector<String>& binFiles) {
   WriteTextFile(tool + L"Welcomepage\\css\\bdshome.css", "bdshome-chs");
   WriteTextFile(tool + L"Welcomepage\\css\\yapp.css", "yapp-chs");
   WriteTextFile(tool + L"Welcomepage\\css\\extra.css", "extra-chs");
+}
+
+WorldState CaptureState(const EngineLayout& l) {
+  WorldState state;
+  for (const auto& [side, root] : {std::pair<std::string, String>{"ide:", l.ide}, {"tool:", l.tool}}) {
+    for (const auto& entry : TreeListing(root)) {
+      std::string line = side + WideToUtf8(entry);
+      if (!entry.empty() && entry.back() != L'\\' && entry.back() != L'@') {
+        line += "=" + ReadTextFile(root + entry);
+        if (IsReadOnly(root + entry)) line += " (read-only)";
+      }
+      state.files.push_back(line);
+    }
+  }
+  AppendSnapshotFields(TakeRegistrySnapshot(L"\\Software\\Embarcadero", true), state.registry);
+  return state;
+}
+
+void PrintTo(const WorldState& state, std::ostream* os) {
+  *os << "\n";
+  for (const auto& line : state.files) *os << "  " << line << "\n";
+  *os << " ";
+  for (const auto& field : state.registry) *os << " " << WideToUtf8(field);
+  *os << "\n";
 }

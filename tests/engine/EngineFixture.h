@@ -2,6 +2,7 @@
 // a recording engine host and a small IDE + language pack layout.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,18 @@ struct EngineLayout {
   // An empty list makes no bin folder.
   void MakePack(const std::vector<String>& binFiles);
 };
+
+// Everything an operation may touch, to compare before and after: every
+// entry below the IDE root and the tool folder with its bytes and read-only
+// state, and the tree of "\Software\Embarcadero" with its values and types.
+struct WorldState {
+  std::vector<std::string> files;
+  std::vector<String> registry;
+  bool operator==(const WorldState&) const = default;
+};
+WorldState CaptureState(const EngineLayout& l);
+// Shows a state line by line when a comparison fails.
+void PrintTo(const WorldState& state, std::ostream* os);
 
 // Registry helpers over the current user's hive (the real one under Wine).
 void ClearIdeRegistry();

@@ -1,5 +1,6 @@
 // The two localization operations against a small IDE tree and language pack:
-// end states, progress and message processing, guards, stopping errors, the
+// end states, progress and message processing, what the IDE's state allows,
+// refusals and failures that change nothing, the user's files that stay, the
 // link-safe deletions and the refusal to run when pack and IDE share a folder.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "EngineFixture.h"
 #include "FileSystem.h"
 #include "LocalizationEngine.h"
+#include "MessageTable.h"
 
 #ifndef _WIN32
 #include "RegistryMemoryStore.h"
@@ -152,7 +154,6 @@ TEST_F(EngineTest, ProgressPositionsForEachFileCount) {
     Events restorePositions;
   };
   const std::vector<Case> cases = {
-      {0, Pos({10, 70, 80, 90, 100}), Pos({10, 20, 80, 90, 100})},
       {1, Pos({10, 60, 70, 80, 90, 100}), Pos({10, 20, 70, 80, 90, 100})},
       {3, Pos({10, 27, 43, 60, 70, 80, 90, 100}), Pos({10, 20, 37, 53, 70, 80, 90, 100})},
       {4, Pos({10, 22, 35, 48, 60, 70, 80, 90, 100}), Pos({10, 20, 32, 45, 58, 70, 80, 90, 100})},
@@ -164,7 +165,6 @@ TEST_F(EngineTest, ProgressPositionsForEachFileCount) {
     std::vector<String> names;
     for (int i = 0; i < c.n; ++i) names.push_back(L"res" + std::to_wstring(i) + L".chs");
     l.MakePack(names);
-    MakeDirs(l.tool + L"bin");
     RecordingHost host;
     SwitchToChinese(l.Context(), host);
     EXPECT_EQ(host.Positions(), c.switchPositions);
@@ -173,6 +173,24 @@ TEST_F(EngineTest, ProgressPositionsForEachFileCount) {
     RestoreEnglish(l.Context(), back);
     EXPECT_EQ(back.Positions(), c.restorePositions);
     EXPECT_EQ(CheckProcessPlacement(back.events, 20, 70), c.n);
+  }
+  {
+    SCOPED_TRACE("n = 0");
+    // A pack bin without .chs files is refused before any change; an IDE
+    // switched with one by an earlier version (an empty marker) restores
+    // with no resource file to remove.
+    EngineLayout l;
+    l.MakeIde();
+    l.MakePack({});
+    MakeDirs(l.tool + L"bin");
+    RecordingHost host;
+    EXPECT_THROW(SwitchToChinese(l.Context(), host), EOperationRefused);
+    EXPECT_TRUE(host.events.empty());
+    MakeDirs(l.ide + L"bin\\EN_bak");
+    RecordingHost back;
+    RestoreEnglish(l.Context(), back);
+    EXPECT_EQ(back.Positions(), Pos({10, 20, 80, 90, 100}));
+    EXPECT_EQ(CheckProcessPlacement(back.events, 20, 70), 0);
   }
 }
 
@@ -186,14 +204,15 @@ TEST_F(EngineTest, OnlyTopLevelChsFilesAreInstalledButEveryFileCounts) {
   EXPECT_EQ(host.Positions(), Pos({10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
   EXPECT_EQ(TreeListing(l.ide + L"bin"),
             (std::vector<String>{L"EN_bak\\", L"bds.exe", L"lower.chs", L"other.dll", L"upper.CHS"}));
-  // The restore removes every *.chs file of the IDE bin folder, also one that
-  // did not come from the pack, and leaves a folder named like one.
+  // The restore removes the .chs files the switch installed; one the user
+  // added afterwards stays, and so does a folder named like one.
   WriteTextFile(l.ide + L"bin\\foreign.Chs", "foreign");
   WriteTextFile(l.ide + L"bin\\folder.chs\\inside.txt", "inside");
   RecordingHost back;
   RestoreEnglish(l.Context(), back);
   EXPECT_EQ(TreeListing(l.ide + L"bin"), (std::vector<String>{L"bds.exe", L"folder.chs\\", L"folder.chs\\inside.txt",
-                                                              L"other.dll"}));
+                                                              L"foreign.Chs", L"other.dll"}));
+  EXPECT_EQ(ReadTextFile(l.ide + L"bin\\foreign.Chs"), "foreign");
 }
 
 TEST_F(EngineTest, MissingPackBinAndMissingMarkerSkipTheResourceStep) {
@@ -201,44 +220,96 @@ TEST_F(EngineTest, MissingPackBinAndMissingMarkerSkipTheResourceStep) {
   l.MakeIde();
   l.MakePack({});
   WriteTextFile(l.ide + L"bin\\left.chs", "left");
+  // A pack without bin is refused before any change ...
+  const WorldState before = CaptureState(l);
   RecordingHost host;
-  SwitchToChinese(l.Context(), host);
-  EXPECT_EQ(host.Positions(), Pos({70, 80, 90, 100}));
-  EXPECT_FALSE(PathExists(l.ide + L"bin\\EN_bak"));
-  ExpectLocales(L"CHS");
+  EXPECT_THROW(SwitchToChinese(l.Context(), host), EOperationRefused);
+  EXPECT_TRUE(host.events.empty());
+  EXPECT_EQ(CaptureState(l), before);
+  // ... but an earlier version switched with it: no marker, the Chinese
+  // folders and the style-sheet backup. The restore skips the resource files.
+  WriteTextFile(l.ide + L"ObjRepos\\chs\\Repository.xml", "repo-en");
+  WriteTextFile(l.ide + L"Welcomepage\\chs\\index.html", "index-chs");
+  WriteTextFile(l.ide + L"Welcomepage\\css\\EN_bak\\bdshome.css", "bdshome-en");
+  WriteTextFile(l.ide + L"Welcomepage\\css\\bdshome.css", "bdshome-chs");
+  SetLocaleValue(L"Other", L"CHS");
   RecordingHost back;
   RestoreEnglish(l.Context(), back);
   EXPECT_EQ(back.Positions(), Pos({80, 90, 100}));
   EXPECT_EQ(ReadTextFile(l.ide + L"bin\\left.chs"), "left");
   EXPECT_FALSE(PathExists(l.ide + L"ObjRepos\\chs"));
+  EXPECT_FALSE(PathExists(l.ide + L"Welcomepage\\chs"));
+  EXPECT_EQ(ReadTextFile(l.ide + L"Welcomepage\\css\\bdshome.css"), "bdshome-en");
   ExpectLocales(L"EN");
 }
 
-TEST_F(EngineTest, StaleStateIsReplaced) {
+TEST_F(EngineTest, FilesAlreadyThereAreKeptAndComeBack) {
   EngineLayout l;
   l.MakeIde();
   l.MakePack({L"a.chs"});
-  WriteTextFile(l.ide + L"bin\\EN_bak\\stale.txt", "stale");
+  // An English IDE that holds a .chs file of the pack's name and leftovers in
+  // the Chinese folders (left there by an earlier restore, or the user's).
   WriteTextFile(l.ide + L"bin\\a.chs", "old a");
   WriteTextFile(l.ide + L"ObjRepos\\chs\\extra\\old.xml", "old");
+  WriteTextFile(l.ide + L"ObjRepos\\chs\\Repository.xml", "old repository");
   WriteTextFile(l.ide + L"Welcomepage\\chs\\old.html", "old");
-  WriteTextFile(l.ide + L"Welcomepage\\css\\EN_bak\\bdshome.css", "ancient");
-  WriteTextFile(l.ide + L"Welcomepage\\css\\EN_bak\\other.css", "ancient");
+  const WorldState before = CaptureState(l);
   RecordingHost host;
   SwitchToChinese(l.Context(), host);
-  EXPECT_TRUE(TreeListing(l.ide + L"bin\\EN_bak").empty());
+  EXPECT_TRUE(InstallMarkerExists(l.Context()));
+  EXPECT_EQ(TreeListing(l.ide + L"bin\\EN_bak"), (std::vector<String>{L"a.chs"}));
+  EXPECT_EQ(ReadTextFile(l.ide + L"bin\\EN_bak\\a.chs"), "old a");
   EXPECT_EQ(ReadTextFile(l.ide + L"bin\\a.chs"), "pack:a.chs");
-  EXPECT_EQ(TreeListing(l.ide + L"ObjRepos\\chs"), TreeListing(l.ide + L"ObjRepos\\en"));
-  EXPECT_EQ(TreeListing(l.ide + L"Welcomepage\\chs"), TreeListing(l.tool + L"Welcomepage\\chs"));
+  // The English repository is copied in; what else was there stays.
+  EXPECT_EQ(ReadTextFile(l.ide + L"ObjRepos\\chs\\Repository.xml"), "repo-en");
+  EXPECT_EQ(ReadTextFile(l.ide + L"ObjRepos\\chs\\Delphi\\Form.pas"), "form-en");
+  EXPECT_EQ(ReadTextFile(l.ide + L"ObjRepos\\chs\\extra\\old.xml"), "old");
+  EXPECT_EQ(ReadTextFile(l.ide + L"Welcomepage\\chs\\old.html"), "old");
+  EXPECT_EQ(ReadTextFile(l.ide + L"Welcomepage\\chs\\index.html"), "index-chs");
   EXPECT_EQ(TreeListing(l.ide + L"Welcomepage\\css\\EN_bak"), (std::vector<String>{L"bdshome.css", L"yapp.css"}));
   EXPECT_EQ(ReadTextFile(l.ide + L"Welcomepage\\css\\EN_bak\\bdshome.css"), "bdshome-en");
-  // A second switch over the pack's style sheets backs up the pack's files.
-  RecordingHost again;
-  SwitchToChinese(l.Context(), again);
-  EXPECT_EQ(ReadTextFile(l.ide + L"Welcomepage\\css\\EN_bak\\bdshome.css"), "bdshome-chs");
+  // The restore puts every file back as it was.
+  RecordingHost back;
+  RestoreEnglish(l.Context(), back);
+  WorldState after = CaptureState(l);
+  // Only the parents of the welcome page folders made by the switch remain, as always.
+  std::vector<std::string> expected = before.files;
+  for (const char* extra : {"ide:Welcomepage\\css\\extra.css=extra-chs", "ide:Welcomepage\\xml\\", "ide:Welcomepage\\xsl\\"})
+    expected.push_back(extra);
+  std::sort(expected.begin(), expected.end());
+  std::sort(after.files.begin(), after.files.end());
+  EXPECT_EQ(after.files, expected);
 }
 
-TEST_F(EngineTest, FilesPutIntoTheMarkerGoBackBeforeTheListing) {
+TEST_F(EngineTest, SwitchIsRefusedWhileAnyEvidenceSaysChinese) {
+  // The marker alone (the first switch of an earlier version), the style-sheet
+  // backup alone (an earlier version's switch of a pack without bin folder, or
+  // its restore stopped half-way): the IDE counts as Chinese and a switch,
+  // which would take the Chinese style sheets for English ones, is refused.
+  struct Case {
+    const char* what;
+    std::vector<String> files;
+  };
+  const std::vector<Case> cases = {
+      {"marker", {L"bin\\EN_bak\\stale.txt"}},
+      {"style-sheet backup", {L"Welcomepage\\css\\EN_bak\\bdshome.css", L"Welcomepage\\css\\EN_bak\\other.css"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EngineLayout l;
+    l.MakeIde();
+    l.MakePack({L"a.chs"});
+    for (const auto& f : c.files) WriteTextFile(l.ide + f, "ancient");
+    EXPECT_EQ(InstalledLanguage(l.Context()), IdeLanguage::Chinese);
+    const WorldState before = CaptureState(l);
+    RecordingHost host;
+    EXPECT_EQ(ErrorOf([&] { SwitchToChinese(l.Context(), host); }), L"当前使用的是汉化版，请还原英文版再切换！");
+    EXPECT_TRUE(host.events.empty());
+    EXPECT_EQ(CaptureState(l), before);
+  }
+}
+
+TEST_F(EngineTest, FilesPutIntoTheMarkerGoBackIntoBin) {
   EngineLayout l;
   l.MakeIde();
   l.MakePack({L"a.chs"});
@@ -249,53 +320,33 @@ TEST_F(EngineTest, FilesPutIntoTheMarkerGoBackBeforeTheListing) {
   RecordingHost back;
   RestoreEnglish(l.Context(), back);
   EXPECT_EQ(ReadTextFile(l.ide + L"bin\\other.dll"), "original dll");
-  EXPECT_EQ(TreeListing(l.ide + L"bin"), (std::vector<String>{L"bds.exe", L"other.dll"}));
-  EXPECT_EQ(back.Positions(), Pos({10, 20, 45, 70, 80, 90, 100}));
+  // b.chs was not installed by the switch: it goes back into bin and stays.
+  EXPECT_EQ(TreeListing(l.ide + L"bin"), (std::vector<String>{L"b.chs", L"bds.exe", L"other.dll"}));
+  EXPECT_EQ(back.Positions(), Pos({10, 20, 70, 80, 90, 100}));
 }
 
-TEST_F(EngineTest, StoppingErrorsLeaveTheDoneStepsAndReleaseTheBar) {
+TEST_F(EngineTest, WhatCannotBeDoneIsRefusedBeforeAnyChange) {
+  // Each of these stopped a switch part-way, after the layout reset and the
+  // first files; now the switch refuses before its first change, naming what
+  // is missing, and nothing changes: files, layout keys, locale values.
   struct Case {
     const char* what;
     std::function<void(EngineLayout&)> arrange;
-    String error;
-    Events positions;
-    std::function<void(EngineLayout&)> check;
+    std::function<String(EngineLayout&)> message;
   };
   const std::vector<Case> cases = {
       {"missing ObjRepos\\en", [](EngineLayout& l) { FileSystem::DeleteDirectoryTree(l.ide + L"ObjRepos\\en"); },
-       L"The specified path was not found", Pos({10, 60}),
-       [](EngineLayout& l) {
-         EXPECT_TRUE(FileSystem::DirectoryExists(l.ide + L"ObjRepos\\chs"));
-         EXPECT_TRUE(TreeListing(l.ide + L"ObjRepos\\chs").empty());
-         EXPECT_TRUE(FileSystem::DirectoryExists(l.ide + L"bin\\EN_bak"));
-       }},
+       [](EngineLayout& l) { return L"找不到文件夹 " + l.ide + L"ObjRepos\\en。"; }},
       {"missing pack welcome page folder",
        [](EngineLayout& l) { FileSystem::DeleteDirectoryTree(l.tool + L"Welcomepage\\xml\\chs"); },
-       L"The specified path was not found", Pos({10, 60, 70}),
        [](EngineLayout& l) {
-         EXPECT_TRUE(FileSystem::DirectoryExists(l.ide + L"Welcomepage\\chs\\img"));
-         EXPECT_TRUE(FileSystem::DirectoryExists(l.ide + L"Welcomepage\\xml\\chs"));
-         EXPECT_FALSE(PathExists(l.ide + L"Welcomepage\\xsl\\chs"));
-         EXPECT_FALSE(PathExists(l.ide + L"Welcomepage\\css\\EN_bak"));
+         return L"语言包不完整：缺少文件夹“" + l.tool + L"Welcomepage\\xml\\chs”，请使用完整的语言包后再试！";
        }},
       {"missing yapp.css", [](EngineLayout& l) { FileSystem::RemoveFile(l.ide + L"Welcomepage\\css\\yapp.css"); },
-       L"The specified file was not found", Pos({10, 60, 70, 80}),
+       [](EngineLayout& l) { return L"找不到文件 " + l.ide + L"Welcomepage\\css\\yapp.css。"; }},
+      {"temporary name in use", [](EngineLayout& l) { WriteTextFile(l.ide + L"bin\\a.chs.lumivar-new", "mine"); },
        [](EngineLayout& l) {
-         EXPECT_EQ(TreeListing(l.ide + L"Welcomepage\\css\\EN_bak"), (std::vector<String>{L"bdshome.css"}));
-         EXPECT_EQ(ReadTextFile(l.ide + L"Welcomepage\\css\\bdshome.css"), "bdshome-en");
-         EXPECT_FALSE(PathExists(l.ide + L"Welcomepage\\css\\extra.css"));
-         EXPECT_EQ(ReadTextFile(l.ide + L"bin\\a.chs"), "pack:a.chs");
-         EXPECT_TRUE(FileSystem::DirectoryExists(l.ide + L"Welcomepage\\xsl\\chs"));
-       }},
-      {"read-only resource target",
-       [](EngineLayout& l) {
-         WriteTextFile(l.ide + L"bin\\a.chs", "locked");
-         SetReadOnly(l.ide + L"bin\\a.chs", true);
-       },
-       L"", Pos({10}),
-       [](EngineLayout& l) {
-         EXPECT_EQ(ReadTextFile(l.ide + L"bin\\a.chs"), "locked");
-         SetReadOnly(l.ide + L"bin\\a.chs", false);
+         return l.ide + L"bin\\a.chs.lumivar-new 已经存在，本程序要用这个名字存放临时文件，请移走它后再试。";
        }},
   };
   for (const auto& c : cases) {
@@ -305,35 +356,20 @@ TEST_F(EngineTest, StoppingErrorsLeaveTheDoneStepsAndReleaseTheBar) {
     l.MakeIde();
     l.MakePack({L"a.chs"});
     c.arrange(l);
+    const WorldState before = CaptureState(l);
     RecordingHost host;
-    bool raised = false;
+    bool refused = false;
     try {
       SwitchToChinese(l.Context(), host);
-    } catch (const EInOutError& e) {
-      raised = true;
-      EXPECT_TRUE(c.error.empty()) << WideToUtf8(e.Message());
-      EXPECT_FALSE(e.Message().empty());
-    } catch (const Exception& e) {
-      raised = true;
-      EXPECT_EQ(e.Message(), c.error);
+    } catch (const EOperationRefused& e) {
+      refused = true;
+      EXPECT_EQ(e.Message(), L"操作没有开始，IDE 的文件和注册表都没有改动。原因：\r\n" + c.message(l));
     }
-    EXPECT_TRUE(raised);
-    ExpectBarLifecycle(host.events);
-    EXPECT_EQ(host.Positions(), c.positions);
-    ExpectLayoutReset();
-    EXPECT_EQ(LocaleValue(L"Other"), L"DE");
-    c.check(l);
-
-    // The interrupted switch is taken out by a restore, which completes.
-    RecordingHost back;
-    RestoreEnglish(l.Context(), back);
-    ExpectLocales(L"EN");
-    EXPECT_FALSE(PathExists(l.ide + L"bin\\EN_bak"));
-    EXPECT_FALSE(PathExists(l.ide + L"bin\\a.chs"));
-    EXPECT_FALSE(PathExists(l.ide + L"ObjRepos\\chs"));
-    EXPECT_FALSE(PathExists(l.ide + L"Welcomepage\\css\\EN_bak"));
-    EXPECT_FALSE(PathExists(l.ide + L"Welcomepage\\chs"));
-    EXPECT_EQ(ReadTextFile(l.ide + L"Welcomepage\\css\\bdshome.css"), "bdshome-en");
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(host.events.empty());
+    ExpectLayoutUntouched();
+    EXPECT_EQ(CaptureState(l), before);
+    EXPECT_EQ(InstalledLanguage(l.Context()), IdeLanguage::English);
   }
 }
 
@@ -346,89 +382,147 @@ TEST_F(EngineTest, ReadOnlyEntriesInInstalledTrees) {
   SetReadOnly(l.ide + L"ObjRepos\\chs\\Delphi\\Form.pas", true);
   SetReadOnly(l.ide + L"Welcomepage\\chs\\img", true);
   SetReadOnly(l.ide + L"Welcomepage\\chs\\img\\logo.png", true);
-  SetReadOnly(l.ide + L"bin\\b.chs", true);  // cannot be deleted: passes silently
+  SetReadOnly(l.ide + L"bin\\b.chs", true);
+  // A read-only file the restore deletes itself is refused, naming it, and
+  // nothing changes; read-only entries inside the folders removed whole go.
+  const WorldState before = CaptureState(l);
+  RecordingHost refused;
+  EXPECT_THROW(
+      try { RestoreEnglish(l.Context(), refused); } catch (const EOperationRefused& e) {
+        EXPECT_NE(e.Message().find(L"IDE 中的文件“" + l.ide + L"bin\\b.chs”是只读文件"), String::npos);
+        throw;
+      },
+      EOperationRefused);
+  EXPECT_EQ(CaptureState(l), before);
+  SetReadOnly(l.ide + L"bin\\b.chs", false);
   RecordingHost back;
   RestoreEnglish(l.Context(), back);
   EXPECT_EQ(back.Positions(), Pos({10, 20, 45, 70, 80, 90, 100}));
   EXPECT_FALSE(PathExists(l.ide + L"ObjRepos\\chs"));
   EXPECT_FALSE(PathExists(l.ide + L"Welcomepage\\chs"));
   EXPECT_FALSE(PathExists(l.ide + L"bin\\a.chs"));
-  EXPECT_EQ(ReadTextFile(l.ide + L"bin\\b.chs"), "pack:b.chs");
+  EXPECT_FALSE(PathExists(l.ide + L"bin\\b.chs"));
+  EXPECT_FALSE(PathExists(l.ide + L"Lumivar.state"));
   ExpectLocales(L"EN");
-  // A switch over read-only leftovers in ObjRepos\chs replaces them.
+  // A read-only file of the user's in ObjRepos\chs stays through a switch.
   WriteTextFile(l.ide + L"ObjRepos\\chs\\ro.txt", "ro");
   SetReadOnly(l.ide + L"ObjRepos\\chs\\ro.txt", true);
-  SetReadOnly(l.ide + L"bin\\b.chs", false);
   RecordingHost again;
   SwitchToChinese(l.Context(), again);
-  EXPECT_EQ(TreeListing(l.ide + L"ObjRepos\\chs"), TreeListing(l.ide + L"ObjRepos\\en"));
+  auto expected = TreeListing(l.ide + L"ObjRepos\\en");
+  expected.push_back(L"ro.txt");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(TreeListing(l.ide + L"ObjRepos\\chs"), expected);
+  EXPECT_EQ(ReadTextFile(l.ide + L"ObjRepos\\chs\\ro.txt"), "ro");
+  SetReadOnly(l.ide + L"ObjRepos\\chs\\ro.txt", false);
 }
 
 TEST_F(EngineTest, RestoreWithPartialStyleSheetBackup) {
+  // An earlier version's switch stopped after backing up bdshome.css alone:
+  // the marker and a backup with one file, no list of what was installed.
   EngineLayout l;
   l.MakeIde();
   l.MakePack({L"a.chs"});
   FileSystem::RemoveFile(l.ide + L"Welcomepage\\css\\yapp.css");
-  RecordingHost host;
-  EXPECT_EQ(ErrorOf([&] { SwitchToChinese(l.Context(), host); }), L"The specified file was not found");
+  MakeDirs(l.ide + L"bin\\EN_bak");
+  WriteTextFile(l.ide + L"Welcomepage\\css\\EN_bak\\bdshome.css", "bdshome-en");
   WriteTextFile(l.ide + L"Welcomepage\\css\\bdshome.css", "edited");
   RecordingHost back;
   RestoreEnglish(l.Context(), back);
   EXPECT_EQ(ReadTextFile(l.ide + L"Welcomepage\\css\\bdshome.css"), "bdshome-en");
   EXPECT_FALSE(PathExists(l.ide + L"Welcomepage\\css\\EN_bak"));
   EXPECT_FALSE(PathExists(l.ide + L"Welcomepage\\css\\yapp.css"));
+  EXPECT_FALSE(PathExists(l.ide + L"bin\\EN_bak"));
 }
 
 #ifndef _WIN32
-TEST_F(EngineTest, RefusedLocaleWriteStopsBeforeTheEnd) {
-  ClearIdeRegistry();
-  SetLocaleValue(L"A", L"EN");
-  SetLocaleValue(L"B", L"EN");
-  SetLocaleValue(L"C", L"EN");
-  RegistryMemoryStore::RefuseValueWrite(0x80000001u, L"Software\\Embarcadero\\Locales", L"B");
+TEST_F(EngineTest, RefusedLocaleWriteTakesEverythingBack) {
   for (const bool switching : {true, false}) {
     SCOPED_TRACE(switching ? "switch" : "restore");
+    ClearIdeRegistry();
+    SetLocaleValue(L"A", L"DE");
+    SetLocaleValue(L"B", L"EN");
+    SetLocaleValue(L"C", L"EN");
     EngineLayout l;
     l.MakeIde();
     l.MakePack({L"a.chs"});
-    SetLocaleValue(L"A", L"DE");
+    if (!switching) {
+      RecordingHost first;
+      SwitchToChinese(l.Context(), first);
+      SetLocaleValue(L"A", L"DE");
+    }
+    RegistryMemoryStore::RefuseValueWrite(0x80000001u, L"Software\\Embarcadero\\Locales", L"B");
+    const WorldState before = CaptureState(l);
     RecordingHost host;
-    EXPECT_EQ(ErrorOf([&] { switching ? SwitchToChinese(l.Context(), host) : RestoreEnglish(l.Context(), host); }),
-              L"Failed to set data for 'B'");
+    bool undone = false;
+    try {
+      switching ? SwitchToChinese(l.Context(), host) : RestoreEnglish(l.Context(), host);
+    } catch (const EOperationFailed& e) {
+      undone = e.Undone();
+      const String expected = FormatMessageText(
+          TextId::OperationFailed, {switching ? L"切换中文版" : L"还原英文版", L"设置 IDE 的语言",
+                                    L"\\Software\\Embarcadero\\Locales", L"Failed to set data for 'B'"});
+      EXPECT_EQ(e.Message(), expected);
+    }
+    EXPECT_TRUE(undone);
     ExpectBarLifecycle(host.events);
     EXPECT_EQ(host.Positions().back(), "pos 90");
-    EXPECT_EQ(LocaleValue(L"A"), switching ? L"CHS" : L"EN");
-    EXPECT_EQ(LocaleValue(L"B"), L"EN");
-    EXPECT_EQ(LocaleValue(L"C"), L"EN");
+    // The value written before the refused one is back, and so is everything else.
+    EXPECT_EQ(LocaleValue(L"A"), L"DE");
+    EXPECT_EQ(CaptureState(l), before);
   }
 }
 #endif
 
 TEST_F(EngineTest, DeletionsLeaveLinkTargetsAlone) {
-  EngineLayout l;
-  l.MakeIde();
-  l.MakePack({L"a.chs"});
-  const String outside = l.temp.Path() + L"\\outside";
-  WriteTextFile(outside + L"\\precious.txt", "keep");
-  WriteTextFile(outside + L"\\deep\\more.txt", "keep");
-  const auto outsideListing = TreeListing(outside);
-  const String links[] = {l.ide + L"ObjRepos\\chs\\linked", l.ide + L"Welcomepage\\chs\\linked"};
-
-  for (const bool switching : {true, false}) {
-    SCOPED_TRACE(switching ? "switch" : "restore");
+  const auto makeLinks = [](EngineLayout& l, const String& outside) {
+    const std::vector<String> links = {l.ide + L"ObjRepos\\chs\\linked", l.ide + L"Welcomepage\\chs\\linked"};
     for (const auto& link : links) {
       MakeDirs(link.substr(0, link.rfind(L'\\')));
-      ASSERT_TRUE(MakeFolderLink(link, outside));
+      EXPECT_TRUE(MakeFolderLink(link, outside));
     }
+    return links;
+  };
+  {
+    SCOPED_TRACE("links of the user's in the Chinese folders: they stay, as the user's entries");
+    EngineLayout l;
+    l.MakeIde();
+    l.MakePack({L"a.chs"});
+    const String outside = l.temp.Path() + L"\\outside";
+    WriteTextFile(outside + L"\\precious.txt", "keep");
+    WriteTextFile(outside + L"\\deep\\more.txt", "keep");
+    const auto outsideListing = TreeListing(outside);
+    const auto links = makeLinks(l, outside);
+    for (const bool switching : {true, false}) {
+      RecordingHost host;
+      switching ? SwitchToChinese(l.Context(), host) : RestoreEnglish(l.Context(), host);
+      EXPECT_EQ(TreeListing(outside), outsideListing);
+      for (const auto& link : links) EXPECT_TRUE(PathExists(link));
+    }
+    for (const auto& link : links) RemoveLinkForCleanup(link);
+  }
+  {
+    SCOPED_TRACE("an earlier version's restore removes the folders whole, links as entries");
+    EngineLayout l;
+    l.MakeIde();
+    l.MakePack({L"a.chs"});
+    const String outside = l.temp.Path() + L"\\outside";
+    WriteTextFile(outside + L"\\precious.txt", "keep");
+    WriteTextFile(outside + L"\\deep\\more.txt", "keep");
+    const auto outsideListing = TreeListing(outside);
+    MakeDirs(l.ide + L"bin\\EN_bak");
+    const auto links = makeLinks(l, outside);
     RecordingHost host;
-    switching ? SwitchToChinese(l.Context(), host) : RestoreEnglish(l.Context(), host);
+    RestoreEnglish(l.Context(), host);
     EXPECT_EQ(TreeListing(outside), outsideListing);
     if (!RunningUnderWine()) {
       for (const auto& link : links) EXPECT_FALSE(PathExists(link));
     }
     // Under Wine 8 the links cannot be removed through the Windows API and
-    // stay; their targets are untouched all the same.
+    // stay (in the files set aside); their targets are untouched all the same.
     for (const auto& link : links) RemoveLinkForCleanup(link);
+    for (const auto& entry : TreeListing(l.ide))
+      if (!entry.empty() && entry.back() == L'@') RemoveLinkForCleanup(l.ide + entry.substr(0, entry.size() - 1));
   }
 }
 

@@ -27,8 +27,10 @@ namespace {
 SystemCall Box(const String& text, const String& title, UINT flags) { return {L"box", text, title, flags}; }
 SystemCall Dialog(const String& text) { return {L"dialog", text}; }
 SystemCall End() { return {L"end", L"0"}; }
-SystemCall Kill(const String& name) { return {L"kill", name}; }
-SystemCall Running(const String& name) { return {L"running", name}; }
+const String kRoot = L"C:\\Studio\\15.0\\";
+// Process queries and kills carry the IDE root that scopes them ("" for by name).
+SystemCall Kill(const String& name, const String& root = kRoot) { return {L"kill", name, root}; }
+SystemCall Running(const String& name, const String& root = kRoot) { return {L"running", name, root}; }
 SystemCall Setting() { return {L"setting", L"Software\\Embarcadero\\BDS\\15.0\\", L"ProductVersion"}; }
 SystemCall Version(const String& path) { return {L"version", path}; }
 SystemCall Report(const String& text) { return {L"report", text}; }
@@ -38,7 +40,6 @@ std::ostream& operator<<(std::ostream& os, const SystemCall& c) {
             << c.flags << std::dec << ")";
 }
 
-const String kRoot = L"C:\\Studio\\15.0\\";
 const String kBds = kRoot + L"bin\\bds.exe";
 
 class MainWindowTest : public ::testing::Test {
@@ -136,19 +137,46 @@ const StartCase kStartCases[] = {
            Kill(L"delphi32.exe")},
           kRegistrationOk),
      true},
+    {"OtherInstallationsIdeIsNotAsked",
+     [](ScriptedSystem& s) { s.runningElsewhere = {L"bds.exe", L"delphi32.exe", L"DCC32.exe"}; },
+     Then(kNoIde, kRegistrationOk), true},
+    {"YesEndsOnlyThisIdesProcesses",
+     [](ScriptedSystem& s) {
+       s.running = {L"bds.exe"};
+       s.runningElsewhere = {L"bds.exe", L"DCC32.exe"};
+       s.answers = {IDYES};
+     },
+     Then({Running(L"bds.exe"), Box(kIdeRunningText, L"警告", 0x233), Kill(L"DCC32.exe"), Kill(L"bds.exe"),
+           Kill(L"delphi32.exe")},
+          kRegistrationOk),
+     true},
+    {"UnreadableRootAsksByName",
+     [](ScriptedSystem& s) {
+       s.rootDir.clear();
+       s.runningElsewhere = {L"delphi32.exe"};
+       s.answers = {IDYES};
+     },
+     {Running(L"bds.exe", L""), Running(L"delphi32.exe", L""), Box(kIdeRunningText, L"警告", 0x233),
+      Kill(L"DCC32.exe", L""), Kill(L"bds.exe", L""), Kill(L"delphi32.exe", L""), Setting(), Dialog(kNotInstalledText),
+      End()},
+     false},
     {"MissingProductVersion", [](ScriptedSystem& s) { s.productVersion.clear(); },
      Then(kNoIde, {Setting(), Dialog(kNotInstalledText), End()}), false},
     {"MissingRootDir", [](ScriptedSystem& s) { s.rootDir.clear(); },
-     Then(kNoIde, {Setting(), Dialog(kNotInstalledText), End()}), false},
+     {Running(L"bds.exe", L""), Running(L"delphi32.exe", L""), Setting(), Dialog(kNotInstalledText), End()}, false},
     {"RootDirWithoutBackslashGetsOne", [](ScriptedSystem& s) { s.rootDir = L"C:\\Studio\\15.0"; },
      Then(kNoIde, kRegistrationOk), true},
     {"OtherIdeBuild", [](ScriptedSystem& s) { s.versions[kBds] = L"21.0.17707.5021"; },
      Then(kNoIde, {Setting(), Version(kBds), Dialog(WrongVersionText(L"21.0.17707.5021")), End()}), false},
     {"VersionIsComparedUntrimmed", [](ScriptedSystem& s) { s.versions[kBds] = L"21.0.17707.5020 "; },
      Then(kNoIde, {Setting(), Version(kBds), Dialog(WrongVersionText(L"21.0.17707.5020 ")), End()}), false},
+    // The root read for the process question fails quietly (the question goes
+    // by name); the registration step then reports the same failure.
     {"FailingStepIsReportedAndEnds",
      [](ScriptedSystem& s) { s.rootDirThrows = [] { throw ERegistryException(L"Invalid data type for 'RootDir'"); }; },
-     Then(kNoIde, {Setting(), Report(L"Invalid data type for 'RootDir'"), End()}), false},
+     {Running(L"bds.exe", L""), Running(L"delphi32.exe", L""), Setting(), Report(L"Invalid data type for 'RootDir'"),
+      End()},
+     false},
 };
 
 class StartupTest : public MainWindowTest, public ::testing::WithParamInterface<StartCase> {};
@@ -176,53 +204,68 @@ TEST_P(StartupTest, ChecksInOrder) {
 INSTANTIATE_TEST_SUITE_P(Cases, StartupTest, ::testing::ValuesIn(kStartCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// IDE and compiler processes that really run, answered Yes, No and Cancel.
+// IDE and compiler processes that really run: copies of the sleeper inside
+// the registered IDE root and, under the same names, inside another
+// installation. The question concerns only the first; Yes ends only them.
 struct ProcessCase {
   const char* name;
+  bool thisIdeRuns;  // copies inside the registered root run too
   int answer;
-  bool processesEnd;
+  bool asked;
+  bool thisIdeEnds;
   bool windowReady;
 };
 
 class RunningIdeTest : public MainWindowTest, public ::testing::WithParamInterface<ProcessCase> {};
 
-// Answering Yes ends every bds.exe, DCC32.exe and delphi32.exe the process
-// table lists. Under Wine that is only the test prefix's own processes; on a
-// real Windows machine it could be a developer's open IDE, so the case runs
-// under Wine only.
-bool RunsUnderWine() {
-  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
+// Only processes whose program lies in this test's temp folder can be ended,
+// so the case is safe on any machine.
 TEST_P(RunningIdeTest, RealProcesses) {
-  if (!RunsUnderWine()) GTEST_SKIP() << "would end the machine's own IDE processes";
   const ProcessCase& c = GetParam();
   TempDir dir;
-  std::vector<std::unique_ptr<ChildProcess>> children;
-  for (const wchar_t* name : {L"bds.exe", L"DCC32.exe", L"delphi32.exe"}) {
-    CopyExecutable(Utf8ToWide(LUMIVAR_SLEEPER), dir.Sub(name));
-    children.push_back(std::make_unique<ChildProcess>(dir.Sub(name)));
+  const String root = dir.Sub(L"Studio") + L"\\", other = dir.Sub(L"Other") + L"\\";
+  std::filesystem::create_directories(std::filesystem::path(root + L"bin"));
+  std::filesystem::create_directories(std::filesystem::path(other + L"bin"));
+  std::vector<std::unique_ptr<ChildProcess>> ours, theirs;
+  const auto start = [](const String& path, std::vector<std::unique_ptr<ChildProcess>>& into) {
+    CopyExecutable(Utf8ToWide(LUMIVAR_SLEEPER), path);
+    into.push_back(std::make_unique<ChildProcess>(path));
+  };
+  if (c.thisIdeRuns)
+    for (const wchar_t* name : {L"bds.exe", L"DCC32.exe", L"delphi32.exe"}) start(root + L"bin\\" + name, ours);
+  for (const wchar_t* name : {L"bds.exe", L"DCC32.exe", L"delphi32.exe"}) start(other + L"bin\\" + name, theirs);
+  for (int i = 0; i < 100 && !TCommonFunctions::IsProcessRunningIn(L"delphi32.exe", other); ++i) Sleep(50);
+  ASSERT_TRUE(TCommonFunctions::IsProcessRunningIn(L"bds.exe", other));
+  if (c.thisIdeRuns) {
+    for (int i = 0; i < 100 && !TCommonFunctions::IsProcessRunningIn(L"delphi32.exe", root); ++i) Sleep(50);
+    ASSERT_TRUE(TCommonFunctions::IsProcessRunningIn(L"bds.exe", root));
   }
-  for (int i = 0; i < 100 && !TCommonFunctions::IsProcessRunning(L"delphi32.exe"); ++i) Sleep(50);
-  ASSERT_TRUE(TCommonFunctions::IsProcessRunning(L"bds.exe"));
 
+  sys.rootDir = root;
+  sys.versions[root + L"bin\\bds.exe"] = kIdeVersion;
   sys.realProcesses = true;
   sys.answers = {c.answer};
   Open();
-  ASSERT_EQ(sys.Calls(L"box").size(), 1u);
-  EXPECT_EQ(sys.Calls(L"box")[0], Box(kIdeRunningText, L"警告", 0x233));
-  EXPECT_EQ(sys.Ended(), !c.windowReady);
-  for (auto& child : children) {
-    const auto status = child->WaitForExit(c.processesEnd ? 10000 : 300);
-    EXPECT_EQ(status.has_value(), c.processesEnd);
-    if (status) EXPECT_TRUE(EndedByKill(*status));
+  ASSERT_EQ(sys.Calls(L"box").size(), c.asked ? 1u : 0u);
+  if (c.asked) {
+    EXPECT_EQ(sys.Calls(L"box")[0], Box(kIdeRunningText, L"警告", 0x233));
   }
+  EXPECT_EQ(sys.Ended(), !c.windowReady);
+  for (auto& child : ours) {
+    const auto status = child->WaitForExit(c.thisIdeEnds ? 10000 : 300);
+    EXPECT_EQ(status.has_value(), c.thisIdeEnds);
+    if (status) {
+      EXPECT_TRUE(EndedByKill(*status));
+    }
+  }
+  for (auto& child : theirs) EXPECT_FALSE(child->WaitForExit(300).has_value()) << "another installation's process ended";
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, RunningIdeTest,
-                         ::testing::Values(ProcessCase{"Yes", IDYES, true, true}, ProcessCase{"No", IDNO, false, true},
-                                           ProcessCase{"Cancel", IDCANCEL, false, false}),
+                         ::testing::Values(ProcessCase{"Yes", true, IDYES, true, true, true},
+                                           ProcessCase{"No", true, IDNO, true, false, true},
+                                           ProcessCase{"Cancel", true, IDCANCEL, true, false, false},
+                                           ProcessCase{"OnlyAnotherInstallationRuns", false, IDYES, false, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- the window as shown

@@ -34,8 +34,12 @@ class ScriptedSystem : public IAppSystem {
   // File versions by exact path; any other path has none ("").
   std::map<String, String> versions;
   String modulePath = L"C:\\Tool\\";
-  // Names (compared exactly) the fake process table reports as running.
+  // Names (compared exactly) the fake process table reports as running: in
+  // running, processes of the registered IDE (or of any IDE when asked by
+  // name alone); in runningElsewhere, processes of another installation,
+  // which count only when asked by name alone (an empty IDE root).
   std::set<String> running;
+  std::set<String> runningElsewhere;
   // When set, process queries and kills go to the real process table.
   bool realProcesses = false;
   // Answers of the message boxes in turn; IDOK once they run out.
@@ -75,13 +79,17 @@ class ScriptedSystem : public IAppSystem {
     auto it = versions.find(fileName);
     return it == versions.end() ? String() : it->second;
   }
-  bool IsProcessRunning(const String& exeName) override {
-    calls.push_back({L"running", exeName});
-    return realProcesses ? RealAppSystem().IsProcessRunning(exeName) : running.count(exeName) > 0;
+  // Recorded with the IDE root they were asked for as the title.
+  bool IsProcessRunning(const String& exeName, const String& ideRoot) override {
+    calls.push_back({L"running", exeName, ideRoot});
+    if (realProcesses) return RealAppSystem().IsProcessRunning(exeName, ideRoot);
+    return running.count(exeName) > 0 || (ideRoot.empty() && runningElsewhere.count(exeName) > 0);
   }
-  bool KillProcessByName(const String& exeName) override {
-    calls.push_back({L"kill", exeName});
-    return realProcesses ? RealAppSystem().KillProcessByName(exeName) : running.erase(exeName) > 0;
+  bool KillProcessByName(const String& exeName, const String& ideRoot) override {
+    calls.push_back({L"kill", exeName, ideRoot});
+    if (realProcesses) return RealAppSystem().KillProcessByName(exeName, ideRoot);
+    const bool killed = running.erase(exeName) > 0;
+    return (ideRoot.empty() && runningElsewhere.erase(exeName) > 0) || killed;
   }
   String GetModulePath() override { return modulePath; }
   int ShowMessageBox(const String& text, const String& title, UINT flags) override {

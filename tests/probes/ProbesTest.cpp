@@ -62,8 +62,8 @@ class SavedValue {
     r.SetRootKey(hive_);
     if (keyExisted_ && r.OpenKeyReadOnly(key_) && r.ValueExists(name_)) {
       type_ = r.GetDataType(name_);
-      if (type_ == RegDataType::Integer) integer_ = r.ReadInteger(name_);
-      if (type_ == RegDataType::String || type_ == RegDataType::ExpandString) text_ = r.ReadString(name_);
+      if (type_ == RegDataType::rdInteger) integer_ = r.ReadInteger(name_);
+      if (type_ == RegDataType::rdString || type_ == RegDataType::rdExpandString) text_ = r.ReadString(name_);
     }
   }
   ~SavedValue() {
@@ -75,7 +75,7 @@ class SavedValue {
     r.SetRootKey(hive_);
     if (!r.OpenKey(key_, false)) return;
     if (integer_) r.WriteInteger(name_, *integer_);
-    else if (text_ && type_ == RegDataType::ExpandString) r.WriteExpandString(name_, *text_);
+    else if (text_ && type_ == RegDataType::rdExpandString) r.WriteExpandString(name_, *text_);
     else if (text_) r.WriteString(name_, *text_);
     else r.DeleteValue(name_);
   }
@@ -84,13 +84,13 @@ class SavedValue {
 
   bool KeyExisted() const { return keyExisted_; }
   // A value of a kind this class cannot put back (binary, multi-string).
-  bool Restorable() const { return type_ == RegDataType::Unknown || integer_ || text_; }
+  bool Restorable() const { return type_ == RegDataType::rdUnknown || integer_ || text_; }
 
  private:
   HiveHandle hive_;
   String key_, name_;
   bool keyExisted_ = false;
-  RegDataType type_ = RegDataType::Unknown;
+  RegDataType type_ = RegDataType::rdUnknown;
   std::optional<std::int32_t> integer_;
   std::optional<String> text_;
 };

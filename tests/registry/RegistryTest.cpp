@@ -345,7 +345,7 @@ TEST_F(RegistryTest, WriteStringWritesTextValues) {
     With(L"Typed", store);
     EXPECT_TRUE(RegistryEx::WriteString(kCurrentUser, Path(L"Typed"), L"V", L"EN"));
     With(L"Typed", [](TRegistry& r) {
-      EXPECT_EQ(r.GetDataType(L"V"), RegDataType::String);
+      EXPECT_EQ(r.GetDataType(L"V"), RegDataType::rdString);
       EXPECT_EQ(r.ReadString(L"V"), L"EN");
     });
   }
@@ -416,7 +416,7 @@ TEST_F(RegistryTest, FacilityPathsAndNames) {
 
   // Leading and trailing backslashes and letter case name the same key; the
   // key keeps the spelling it was made with.
-  for (const String path : {Path(L"mixedcase\\SUB"), Path(L"MIXEDCASE\\sub\\"), base_ + L"\\MixedCase\\Sub"}) {
+  for (const String& path : {Path(L"mixedcase\\SUB"), Path(L"MIXEDCASE\\sub\\"), base_ + L"\\MixedCase\\Sub"}) {
     SCOPED_TRACE(WideToUtf8(path));
     ASSERT_TRUE(reg.OpenKey(path, false));
     EXPECT_EQ(reg.ReadString(L"NAME"), L"one");

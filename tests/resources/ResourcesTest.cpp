@@ -69,7 +69,11 @@ TEST(VezOdor, LinesReadAsTheMemoShowsThem) {
   // Lines 5 to 8 credit a party each: blank, digit, "）", name, "：QQ-", number, "。".
   std::set<std::string> names;
   for (int number = 5; number <= 8; ++number) {
-    const std::regex credit(" " + std::to_string(number - 4) + "）(.+)：QQ-([1-9][0-9]{4,10})。");
+    // Built by appending: GCC 12 at -O2 warns falsely (-Wrestrict) about " " + std::string.
+    std::string pattern(" ");
+    pattern += std::to_string(number - 4);
+    pattern += "）(.+)：QQ-([1-9][0-9]{4,10})。";
+    const std::regex credit(pattern);
     std::smatch m;
     ASSERT_TRUE(std::regex_match(lines[number - 1], m, credit)) << "line " << number << ": " << lines[number - 1];
     EXPECT_EQ(m[1].str().find_first_of(" \t"), std::string::npos) << "line " << number;

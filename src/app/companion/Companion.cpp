@@ -1,7 +1,13 @@
 #include "Companion.h"
 
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
 #include "Exceptions.h"
+#include "FileInspection.h"
 #include "FileSystem.h"
+#include "FileSystemNative.h"
 #include "IdeDiscovery.h"
 #include "IdeLayout.h"
 #include "InstallContext.h"
@@ -16,8 +22,6 @@
 namespace {
 
 int Exit(CompanionExit code) { return static_cast<int>(code); }
-
-enum class IdeLanguage { English, Chinese, Unfinished };
 
 const wchar_t* LanguageWord(IdeLanguage language) {
   switch (language) {
@@ -65,14 +69,15 @@ Facts GatherFacts(const CompanionEnvironment& env) {
   facts.context.ToolDir = env.toolDir;
   facts.context.IdeRootDir = facts.ide.rootDir;
   facts.context.Win64Flag = IsWin64();
-  if (facts.ide.registered)
-    facts.language = InstallMarkerExists(facts.context) ? IdeLanguage::Chinese : IdeLanguage::English;
+  if (facts.ide.registered) facts.language = InstalledLanguage(facts.context);
   facts.pack = FindPack(env.toolDir);
   facts.running = facts.ide.registered && env.isIdeRunning && env.isIdeRunning(facts.ide.rootDir);
   return facts;
 }
 
 void Line(ICompanionOutput& out, const String& text) { out.Out(text + L"\n"); }
+
+void ErrLine(ICompanionOutput& out, const String& text) { out.Err(text + L"\n"); }
 
 String YesNo(bool yes) { return LoadMessageText(yes ? TextId::CliYes : TextId::CliNo); }
 
@@ -120,6 +125,166 @@ int Status(const CompanionArguments& args, const CompanionEnvironment& env, ICom
   return Exit(f.ide.registered ? CompanionExit::Done : CompanionExit::Refused);
 }
 
+String ChangeLine(const PlannedChange& c) {
+  switch (c.kind) {
+    case ChangeKind::FolderCreated: return FormatMessageText(TextId::CliChangeFolderCreated, {c.path});
+    case ChangeKind::FileAdded: return FormatMessageText(TextId::CliChangeFileAdded, {c.path, c.from});
+    case ChangeKind::FileReplaced: return FormatMessageText(TextId::CliChangeFileReplaced, {c.path, c.from, c.keptAt});
+    case ChangeKind::FileMoved: return FormatMessageText(TextId::CliChangeFileMoved, {c.path, c.from});
+    case ChangeKind::FileDeleted: return FormatMessageText(TextId::CliChangeFileDeleted, {c.path});
+    case ChangeKind::FolderDeleted: return FormatMessageText(TextId::CliChangeFolderDeleted, {c.path});
+    case ChangeKind::RegistryKeyReset: return FormatMessageText(TextId::CliChangeRegistryReset, {c.path});
+    case ChangeKind::RegistryValueSet: return FormatMessageText(TextId::CliChangeRegistrySet, {c.path, c.value});
+    case ChangeKind::ListWritten: return FormatMessageText(TextId::CliChangeListWritten, {c.path});
+  }
+  return c.path;
+}
+
+const wchar_t* ChangeWord(ChangeKind kind) {
+  switch (kind) {
+    case ChangeKind::FolderCreated: return L"folderCreated";
+    case ChangeKind::FileAdded: return L"fileAdded";
+    case ChangeKind::FileReplaced: return L"fileReplaced";
+    case ChangeKind::FileMoved: return L"fileMoved";
+    case ChangeKind::FileDeleted: return L"fileDeleted";
+    case ChangeKind::FolderDeleted: return L"folderDeleted";
+    case ChangeKind::RegistryKeyReset: return L"registryKeyReset";
+    case ChangeKind::RegistryValueSet: return L"registryValueSet";
+    case ChangeKind::ListWritten: return L"listWritten";
+  }
+  return L"?";
+}
+
+// preview switch / preview restore: the plan and the findings, changing nothing.
+int Preview(bool toChinese, const CompanionArguments& args, const CompanionEnvironment& env, ICompanionOutput& out) {
+  const Facts f = GatherFacts(env);
+  if (!f.ide.registered) {
+    ErrLine(out, LoadMessageText(TextId::CliRefusedIdeMissing));
+    return Exit(CompanionExit::Refused);
+  }
+  const OperationPlan plan = toChinese ? PlanSwitch(f.context) : PlanRestore(f.context);
+  std::vector<String> refusals;
+  if (!f.ide.versionMatches) refusals.push_back(LoadMessageText(TextId::CliRefusedIdeMissing));
+  if (f.running) refusals.push_back(LoadMessageText(TextId::CliIdeRunningRefusal));
+  for (const String& finding : CheckBeforeChange(f.context, plan)) refusals.push_back(finding);
+  const std::vector<PlannedChange> changes = ListChanges(plan);
+  FileInspection::OpenCheck freeFailure;
+  const std::optional<std::uint64_t> freeBytes = FileInspection::FreeBytes(f.ide.rootDir, freeFailure);
+  const String name = LoadMessageText(toChinese ? TextId::SwitchName : TextId::RestoreName);
+
+  if (args.json) {
+    JsonWriter json;
+    json.BeginObject().Value(L"operation", toChinese ? L"switch" : L"restore").Value(L"ideRoot", f.ide.rootDir);
+    json.Value(L"language", LanguageWord(f.language)).Value(L"canRun", refusals.empty());
+    json.BeginArray(L"refusals");
+    for (const String& r : refusals) json.Element(r);
+    json.EndArray().Value(L"bytesToWrite", plan.BytesToWrite());
+    if (freeBytes)
+      json.Value(L"freeBytes", *freeBytes);
+    else
+      json.Null(L"freeBytes");
+    json.BeginArray(L"changes");
+    for (const PlannedChange& c : changes) {
+      json.BeginObject().Value(L"kind", ChangeWord(c.kind)).Value(L"path", c.path);
+      if (!c.from.empty()) json.Value(L"from", c.from);
+      if (!c.keptAt.empty()) json.Value(L"keptAt", c.keptAt);
+      if (c.kind == ChangeKind::RegistryValueSet) json.Value(L"value", c.value);
+      if (c.kind == ChangeKind::FileAdded || c.kind == ChangeKind::FileReplaced) json.Value(L"bytes", c.bytes);
+      json.EndObject();
+    }
+    json.EndArray().EndObject();
+    Line(out, json.Text());
+    return Exit(CompanionExit::Done);
+  }
+  Line(out, FormatMessageText(TextId::CliPreviewHeading, {name}));
+  for (const PlannedChange& c : changes) Line(out, ChangeLine(c));
+  Line(out, FormatMessageText(TextId::CliPreviewBytes,
+                              {std::to_wstring(plan.BytesToWrite()),
+                               freeBytes ? std::to_wstring(*freeBytes) : LoadMessageText(TextId::CliUnknown)}));
+  if (refusals.empty()) {
+    Line(out, LoadMessageText(TextId::CliPreviewCanRun));
+  } else {
+    Line(out, LoadMessageText(TextId::CliPreviewRefused));
+    for (const String& r : refusals) Line(out, FormatMessageText(TextId::CliProblem, {r}));
+  }
+  return Exit(CompanionExit::Done);
+}
+
+// Size and a 64-bit FNV-1a hash of a file's content; nothing when it cannot be read.
+struct FileDigest {
+  std::uint64_t size = 0;
+  std::uint64_t hash = 14695981039346656037ull;
+};
+std::optional<FileDigest> DigestOf(const String& path) {
+  std::ifstream in(std::filesystem::path(FileSystemNative::ToNative(path)), std::ios::binary);
+  if (!in) return std::nullopt;
+  FileDigest d;
+  char buffer[64 * 1024];
+  while (in) {
+    in.read(buffer, sizeof buffer);
+    const std::streamsize n = in.gcount();
+    for (std::streamsize i = 0; i < n; ++i) {
+      d.hash ^= static_cast<unsigned char>(buffer[i]);
+      d.hash *= 1099511628211ull;
+    }
+    d.size += static_cast<std::uint64_t>(n);
+  }
+  if (in.bad()) return std::nullopt;
+  return d;
+}
+
+// verify: every file the switch installed against its source.
+int Verify(const CompanionArguments& args, const CompanionEnvironment& env, ICompanionOutput& out) {
+  const Facts f = GatherFacts(env);
+  if (!f.ide.registered) {
+    ErrLine(out, LoadMessageText(TextId::CliRefusedIdeMissing));
+    return Exit(CompanionExit::Refused);
+  }
+  if (f.language != IdeLanguage::Chinese) {
+    if (args.json) {
+      JsonWriter json;
+      json.BeginObject().Value(L"ideRoot", f.ide.rootDir).Value(L"language", LanguageWord(f.language));
+      json.Value(L"checked", std::uint64_t{0}).Value(L"ok", false).EndObject();
+      Line(out, json.Text());
+    } else {
+      ErrLine(out, LoadMessageText(TextId::CliVerifyNotChinese));
+    }
+    return Exit(CompanionExit::Refused);
+  }
+  std::vector<String> missing;
+  std::vector<std::pair<String, String>> changed;  // installed file, its source
+  const std::vector<InstalledFile> files = InstalledFiles(f.context);
+  for (const InstalledFile& file : files) {
+    const std::optional<FileDigest> installed = DigestOf(file.path);
+    if (!installed) {
+      missing.push_back(file.path);
+      continue;
+    }
+    const std::optional<FileDigest> source = DigestOf(file.source);
+    if (!source || source->size != installed->size || source->hash != installed->hash)
+      changed.emplace_back(file.path, file.source);
+  }
+  const bool ok = missing.empty() && changed.empty();
+  if (args.json) {
+    JsonWriter json;
+    json.BeginObject().Value(L"ideRoot", f.ide.rootDir).Value(L"language", LanguageWord(f.language));
+    json.Value(L"checked", static_cast<std::uint64_t>(files.size())).Value(L"ok", ok).BeginArray(L"missing");
+    for (const String& m : missing) json.Element(m);
+    json.EndArray().BeginArray(L"changed");
+    for (const auto& [path, source] : changed) json.BeginObject().Value(L"path", path).Value(L"source", source).EndObject();
+    json.EndArray().EndObject();
+    Line(out, json.Text());
+  } else if (ok) {
+    Line(out, FormatMessageText(TextId::CliVerifyAllMatch, {std::to_wstring(files.size())}));
+  } else {
+    Line(out, FormatMessageText(TextId::CliVerifyDifferences,
+                                {std::to_wstring(files.size()), std::to_wstring(missing.size() + changed.size())}));
+    for (const String& m : missing) Line(out, FormatMessageText(TextId::CliVerifyMissing, {m}));
+    for (const auto& [path, source] : changed) Line(out, FormatMessageText(TextId::CliVerifyChanged, {path, source}));
+  }
+  return Exit(ok ? CompanionExit::Done : CompanionExit::VerifyMismatch);
+}
+
 // Progress as lines on standard output and in the log, once per position.
 class LineProgress : public IEngineHost {
  public:
@@ -139,8 +304,6 @@ class LineProgress : public IEngineHost {
   String name_;
   int last_ = -1;
 };
-
-void ErrLine(ICompanionOutput& out, const String& text) { out.Err(text + L"\n"); }
 
 // switch / restore: the same refusals as the window, in this order, then the
 // operation with its progress as lines.
@@ -190,7 +353,9 @@ int Operation(bool toChinese, const CompanionArguments& args, const CompanionEnv
     log.Write(FormatMessageText(TextId::LogFailed, {name, e.Message()}));
     ErrLine(out, e.Message());
     if (!env.logPath.empty()) ErrLine(out, FormatMessageText(TextId::SeeLog, {env.logPath}));
-    return Exit(CompanionExit::FailedNotRolledBack);
+    if (dynamic_cast<const EOperationRefused*>(&e)) return Exit(CompanionExit::Refused);
+    const auto* failed = dynamic_cast<const EOperationFailed*>(&e);
+    return Exit(failed && failed->Undone() ? CompanionExit::FailedRolledBack : CompanionExit::FailedNotRolledBack);
   }
   log.Write(FormatMessageText(TextId::LogDone, {name}));
   Line(out, FormatMessageText(TextId::OperationDone, {name}));
@@ -228,6 +393,12 @@ int RunCompanion(const std::vector<String>& argv, const CompanionEnvironment& en
         return Exit(argv.empty() ? CompanionExit::BadUsage : CompanionExit::Done);
       case CompanionCommand::Status:
         return Status(*args, env, out);
+      case CompanionCommand::PreviewSwitch:
+        return Preview(true, *args, env, out);
+      case CompanionCommand::PreviewRestore:
+        return Preview(false, *args, env, out);
+      case CompanionCommand::Verify:
+        return Verify(*args, env, out);
       case CompanionCommand::Switch:
         return Operation(true, *args, env, out);
       case CompanionCommand::Restore:

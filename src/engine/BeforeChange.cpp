@@ -1,0 +1,139 @@
+#include "BeforeChange.h"
+
+#include "FileInspection.h"
+#include "FileSystem.h"
+#include "IdeLayout.h"
+#include "MessageTable.h"
+#include "OperationChecks.h"
+#include "OperationErrors.h"
+
+namespace {
+
+using OperationChecks::Findings;
+
+String Temporary(const String& path) { return path + IdeLayout::kTemporarySuffix; }
+
+// What the checks need to know of the plan: every IDE file it replaces,
+// deletes or moves, every path it names (temporary names and the places
+// files are set aside included), the bytes it writes, and the tool's folder.
+struct PlanFacts {
+  OperationChecks::CheckRequest request;
+  // Files inside folders the plan removes whole. They are moved with their
+  // folder, which a program holding one of them open prevents; read-only ones
+  // go like any other, as a tree deletion has always removed them.
+  std::vector<String> filesInRemovedFolders;
+};
+
+PlanFacts FactsOf(const OperationPlan& plan) {
+  PlanFacts facts;
+  auto& r = facts.request;
+  r.readsPack = plan.kind == OperationKind::Switch;
+  r.bytesNeeded = plan.BytesToWrite();
+  const String state = StateFolderPath(plan.context);
+  r.otherIdeFolders = {state};
+  // The place of a file set aside, as the operation names it (the folder's
+  // own name may get a number when an older one is still there).
+  const auto aside = [&](std::size_t step) {
+    return state + L"\\" + IdeLayout::kAsideFolderName + L"\\" + std::to_wstring(step);
+  };
+  for (std::size_t i = 0; i < plan.steps.size(); ++i) {
+    const PlanStep& s = plan.steps[i];
+    switch (s.kind) {
+      case StepKind::CreateFolder:
+      case StepKind::RemoveFolder:
+        r.folderPaths.push_back(s.target);
+        break;
+      case StepKind::CopyTree:
+        r.folderPaths.insert(r.folderPaths.end(), {s.target, Temporary(s.target)});
+        for (const auto& e : s.tree) {
+          const String target = s.target + L"\\" + e.relative;
+          const String temporary = Temporary(s.target) + L"\\" + e.relative;
+          if (e.folder)
+            r.folderPaths.insert(r.folderPaths.end(), {target, temporary});
+          else
+            r.filePaths.insert(r.filePaths.end(), {s.source + L"\\" + e.relative, target, temporary});
+        }
+        break;
+      case StepKind::AddFile:
+        r.filePaths.insert(r.filePaths.end(), {s.source, s.target, Temporary(s.target)});
+        break;
+      case StepKind::ReplaceFile:
+        r.filesToWrite.push_back(s.target);
+        r.filePaths.insert(r.filePaths.end(), {s.source, s.target, Temporary(s.target), s.kept});
+        break;
+      case StepKind::MoveFile:
+        r.filesToWrite.push_back(s.source);
+        r.filePaths.insert(r.filePaths.end(), {s.source, s.target});
+        break;
+      case StepKind::DeleteFile:
+        r.filesToWrite.push_back(s.target);
+        r.filePaths.insert(r.filePaths.end(), {s.target, aside(i)});
+        break;
+      case StepKind::RemoveTree:
+        r.folderPaths.insert(r.folderPaths.end(), {s.target, aside(i)});
+        try {
+          for (const auto& e : FileSystem::ListTree(s.target, false))
+            if (!e.folder) facts.filesInRemovedFolders.push_back(s.target + L"\\" + e.relative);
+        } catch (const Exception&) {
+          // A folder that cannot be listed cannot be moved either: the move
+          // fails, and the operation is taken back naming it.
+        }
+        break;
+      case StepKind::WriteInstalledList:
+        r.filePaths.insert(r.filePaths.end(), {s.target, Temporary(s.target)});
+        break;
+      case StepKind::ResetLayout:
+      case StepKind::SetLocale:
+      case StepKind::Progress:
+        break;
+    }
+  }
+  return facts;
+}
+
+void Append(Findings& to, Findings from) {
+  to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
+
+// A file inside a folder that is moved whole may be read-only, not held.
+Findings CheckNotHeld(const std::vector<String>& files) {
+  Findings out;
+  for (const auto& file : files) {
+    const auto c = FileInspection::CheckWritable(file);
+    if (c.failure == FileInspection::OpenFailure::InUse)
+      out.push_back(FormatMessageText(TextId::IdeFileInUse, {file, c.reason}));
+    else if (c.failure == FileInspection::OpenFailure::Other)
+      out.push_back(FormatMessageText(TextId::IdeFileNotWritable, {file, c.reason}));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<String> CheckBeforeChange(const InstallContext& context, const OperationPlan& plan) {
+  Findings out = OperationChecks::CheckFolders(context, {StateFolderPath(context)});
+  const String sameFolder = LoadMessageText(TextId::SameFolderRefusal);
+  for (const auto& f : out)
+    if (f == sameFolder) return {sameFolder};
+  if (!plan.stateRefusal.empty()) return {plan.stateRefusal};
+  const PlanFacts facts = FactsOf(plan);
+  const auto& r = facts.request;
+  if (r.readsPack) Append(out, OperationChecks::CheckPack(context.ToolDir));
+  Append(out, plan.problems);
+  Append(out, OperationChecks::CheckPathLengths(r.filePaths, r.folderPaths));
+  Append(out, OperationChecks::CheckFilesWritable(r.filesToWrite));
+  Append(out, CheckNotHeld(facts.filesInRemovedFolders));
+  Append(out, OperationChecks::CheckFreeSpace(context.IdeRootDir, r.bytesNeeded));
+  return out;
+}
+
+void RefuseOnFindings(const std::vector<String>& findings) {
+  if (findings.empty()) return;
+  // The pack in the IDE's own folder and a refusal of the IDE's state (already
+  // in that language, an unfinished operation) are said alone, as always.
+  const bool alone = findings.size() == 1 && (findings[0] == LoadMessageText(TextId::SameFolderRefusal) ||
+                                               findings[0] == LoadMessageText(TextId::AlreadyChinese) ||
+                                               findings[0] == LoadMessageText(TextId::AlreadyEnglish) ||
+                                               findings[0] == LoadMessageText(TextId::UnfinishedPending));
+  throw EOperationRefused(alone ? findings[0] : OperationChecks::ComposeRefusal(findings));
+}

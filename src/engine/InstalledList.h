@@ -1,0 +1,51 @@
+// The list of what a switch installed, kept as plain text in the tool's own
+// folder of the IDE root while the IDE is Chinese (record format:
+// RecordLines.h). The restore removes only what it names and puts back the
+// IDE's own files that the switch kept. Paths are relative to the IDE root
+// (targets, kept files) or to the side the file came from (sources).
+//
+//   lumivar-installed  1
+//   folder  ObjRepos\chs                                 made by the switch
+//   file    bin\a.chs  pack  bin\a.chs  bin\EN_bak\a.chs installed; the IDE's own file kept there
+//   file    ObjRepos\chs\x.xml  ide  ObjRepos\en\x.xml   installed, nothing replaced
+//   extra   Welcomepage\css\print.css  pack  Welcomepage\css\print.css
+//                                                        installed, and left by the restore
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "InstallContext.h"
+#include "Strings.h"
+
+enum class InstalledKind {
+  File,    // a file the restore removes (and replaces by the kept one, if any)
+  Extra,   // a style sheet the pack adds; the restore leaves it, as it always has
+  Folder,  // a folder the switch made; the restore removes it once empty
+};
+
+struct InstalledEntry {
+  InstalledKind kind = InstalledKind::File;
+  String path;            // relative to the IDE root
+  bool fromPack = true;   // the source lies below the tool folder (else below the IDE root)
+  String source;          // relative to its side; empty for a folder
+  String kept;            // where the IDE's own file was kept, relative to the IDE root; empty: none
+};
+
+std::string EncodeInstalledList(const std::vector<InstalledEntry>& entries);
+
+enum class InstalledListState { Absent, Read, Damaged };
+// Reads the list of the IDE's tool folder into entries.
+InstalledListState ReadInstalledList(const InstallContext& context, std::vector<InstalledEntry>& entries);
+
+// A file that the pack put into a Chinese IDE, for a check against the pack.
+struct InstalledFile {
+  String path;    // in the IDE
+  String source;  // where it came from (below the tool folder or the IDE root)
+  bool removedByRestore;
+};
+// What the switch installed: from the list, or, for an IDE switched by an
+// earlier version of the tool (no list), what that switch copied: the pack's
+// .chs files, ObjRepos\en as ObjRepos\chs, the welcome-page folders and the
+// pack's style sheets, as far as they are there. Empty for an English IDE.
+std::vector<InstalledFile> InstalledFiles(const InstallContext& context);

@@ -1,0 +1,23 @@
+// How an operation ends when it does not complete. Both carry the complete
+// Chinese message for the user.
+#pragma once
+
+#include "Exceptions.h"
+
+// The operation refused before its first change: nothing was changed.
+class EOperationRefused : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// A step failed after the first change. Undone() tells whether every change
+// was taken back (the IDE is as it was before) or some are left, and where;
+// then the journal stays for the next start to try again.
+class EOperationFailed : public Exception {
+ public:
+  EOperationFailed(String message, bool undone) : Exception(std::move(message)), undone_(undone) {}
+  bool Undone() const noexcept { return undone_; }
+
+ private:
+  bool undone_;
+};

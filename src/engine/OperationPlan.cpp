@@ -1,0 +1,534 @@
+#include "OperationPlan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "FileSystemNative.h"
+#include "IdeLayout.h"
+#include "MessageTable.h"
+#include "Registry.h"
+
+namespace {
+
+using namespace FileSystem;
+namespace Layout = IdeLayout;
+
+const wchar_t* const kLocalesKey = L"\\Software\\Embarcadero\\Locales";
+
+// round(50 * done / count) with ties going to the even neighbour.
+int HalfOfHundredRounded(std::size_t done, std::size_t count) {
+  const double q = 50.0 * static_cast<double>(done) / static_cast<double>(count);
+  const double floor = std::floor(q);
+  const double diff = q - floor;
+  if (diff > 0.5) return static_cast<int>(floor) + 1;
+  if (diff < 0.5) return static_cast<int>(floor);
+  return std::fmod(floor, 2.0) == 0.0 ? static_cast<int>(floor) : static_cast<int>(floor) + 1;
+}
+
+// A path as the file system compares names: Windows ignores the case of letters.
+String NameKey(const String& path) {
+#ifdef _WIN32
+  return AsciiLowerCase(path);
+#else
+  return path;
+#endif
+}
+
+// Any entry at path, a link (even a broken one) included.
+bool EntryExists(const String& path) {
+  return FileSystemNative::EntryKind(FileSystemNative::ToNative(path)) != FileSystemNative::Kind::Missing;
+}
+
+String Join(const String& folder, const String& name) { return name.empty() ? folder : folder + L"\\" + name; }
+
+String ParentOf(const String& relative) {
+  const auto pos = relative.rfind(L'\\');
+  return pos == String::npos ? String() : relative.substr(0, pos);
+}
+
+bool IsBelow(const String& relative, const String& folder) {
+  return relative.size() > folder.size() && relative[folder.size()] == L'\\' &&
+         NameKey(relative.substr(0, folder.size())) == NameKey(folder);
+}
+
+bool IsChs(const String& name) { return LowerCase(ExtractFileExt(name)) == L".chs"; }
+
+// Builds a plan step by step: the steps in order, the installed list and the
+// problems found on the way. Relative paths are from the IDE root.
+class Planner {
+ public:
+  Planner(const InstallContext& context, OperationKind kind) {
+    plan.kind = kind;
+    plan.context = context;
+  }
+
+  OperationPlan plan;
+
+  String Ide(const String& relative) const { return plan.context.IdeRootDir + relative; }
+  String Pack(const String& relative) const { return plan.context.ToolDir + relative; }
+
+  void Problem(const String& text) { plan.problems.push_back(text); }
+
+  PlanStep& Step(StepKind kind, const String& target) {
+    plan.steps.push_back(PlanStep());
+    plan.steps.back().kind = kind;
+    plan.steps.back().target = target;
+    return plan.steps.back();
+  }
+
+  void Progress(int position, bool processMessages = false) {
+    PlanStep& s = Step(StepKind::Progress, String());
+    s.position = position;
+    s.processMessages = processMessages;
+  }
+
+  void Move(const String& from, const String& to) { Step(StepKind::MoveFile, to).source = from; }
+
+  // A folder that exists now or that an earlier step makes.
+  bool FolderThere(const String& relative) const {
+    return relative.empty() || madeFolders_.count(NameKey(relative)) > 0 || DirectoryExists(Ide(relative));
+  }
+  void TreatAsThere(const String& relative) { madeFolders_.insert(NameKey(relative)); }
+
+  // Plans every missing folder from the IDE root down to relative; with
+  // record, the switch lists them as its own so the restore removes them.
+  void EnsureFolder(const String& relative, bool record) {
+    if (FolderThere(relative)) return;
+    EnsureFolder(ParentOf(relative), record);
+    Step(StepKind::CreateFolder, Ide(relative));
+    TreatAsThere(relative);
+    if (record) plan.installed.push_back({InstalledKind::Folder, relative, false, String(), String()});
+  }
+
+  // A copy is written under the target's name plus a suffix first; a file of
+  // that name that is not ours would be lost.
+  void CheckTemporaryName(const String& target) {
+    const String temporary = target + Layout::kTemporarySuffix;
+    if (EntryExists(temporary)) Problem(FormatMessageText(TextId::PlanNameInUse, {temporary}));
+  }
+
+  // The listing of a folder, or nothing with a problem noted (for the pack
+  // its check says what is wrong: OperationChecks::CheckPack).
+  bool List(const String& folder, bool followLinks, std::vector<TreeEntry>& out, bool recursive = true) {
+    try {
+      out = ListTree(folder, followLinks, recursive);
+      return true;
+    } catch (const Exception& e) {
+      if (NameKey(folder).rfind(NameKey(plan.context.ToolDir), 0) != 0)
+        Problem(FormatMessageText(TextId::PlanCannotList, {folder, e.Message()}));
+      return false;
+    }
+  }
+
+  // Installs one file: added when the target is new, else copied over it with
+  // the IDE's own file kept at keptRelative.
+  void InstallFile(const String& source, bool fromPack, const String& sourceRelative, std::uint64_t size,
+                   const String& targetRelative, const String& keptRelative, InstalledKind kindWhenNew) {
+    const String target = Ide(targetRelative);
+    CheckTemporaryName(target);
+    if (FileExists(target)) {
+      EnsureFolder(ParentOf(keptRelative), false);
+      PlanStep& s = Step(StepKind::ReplaceFile, target);
+      s.source = source;
+      s.kept = Ide(keptRelative);
+      s.bytes = size;
+      plan.installed.push_back({InstalledKind::File, targetRelative, fromPack, sourceRelative, keptRelative});
+    } else {
+      PlanStep& s = Step(StepKind::AddFile, target);
+      s.source = source;
+      s.bytes = size;
+      plan.installed.push_back({kindWhenNew, targetRelative, fromPack, sourceRelative, String()});
+    }
+  }
+
+  // Copies the tree source into the IDE folder targetRelative: whole when the
+  // folder is new, else file by file, keeping every IDE file it replaces
+  // below keptRelative. Files already in the folder and not in the source stay.
+  void CopyInto(const String& source, bool fromPack, const String& sourceRelative, const String& targetRelative,
+                const String& keptRelative) {
+    std::vector<TreeEntry> tree;
+    if (!List(source, true, tree)) return;
+    const String target = Ide(targetRelative);
+    if (!EntryExists(target)) {
+      EnsureFolder(ParentOf(targetRelative), false);
+      CheckTemporaryName(target);
+      PlanStep& s = Step(StepKind::CopyTree, target);
+      s.source = source;
+      plan.installed.push_back({InstalledKind::Folder, targetRelative, false, String(), String()});
+      for (const auto& e : tree) {
+        const String relative = Join(targetRelative, e.relative);
+        if (e.folder) {
+          plan.installed.push_back({InstalledKind::Folder, relative, false, String(), String()});
+        } else {
+          s.bytes += e.size;
+          plan.installed.push_back(
+              {InstalledKind::File, relative, fromPack, Join(sourceRelative, e.relative), String()});
+        }
+      }
+      s.tree = std::move(tree);
+      TreatAsThere(targetRelative);
+      return;
+    }
+    if (!DirectoryExists(target)) {
+      Problem(FormatMessageText(TextId::PlanNameInUse, {target}));
+      return;
+    }
+    for (const auto& e : tree) {
+      const String relative = Join(targetRelative, e.relative);
+      if (e.folder)
+        EnsureFolder(relative, true);
+      else
+        InstallFile(Join(source, e.relative), fromPack, Join(sourceRelative, e.relative), e.size, relative,
+                    Join(keptRelative, e.relative), InstalledKind::File);
+    }
+  }
+
+  // Moves every entry of the backup folder backupRelative back into
+  // targetRelative (replacing what is there), then removes the backup's
+  // folders. deleteInstead picks files that go instead of moving back.
+  template <typename Pick>
+  void PutBackFolder(const String& backupRelative, const String& targetRelative, Pick deleteInstead) {
+    std::vector<TreeEntry> tree;
+    if (!List(Ide(backupRelative), false, tree)) return;
+    for (const auto& e : tree) {
+      const String from = Ide(Join(backupRelative, e.relative));
+      if (e.folder && !e.link) {
+        EnsureFolder(Join(targetRelative, e.relative), false);
+        continue;
+      }
+      if (deleteInstead(e)) {
+        Step(StepKind::DeleteFile, from);
+        continue;
+      }
+      const String to = Ide(Join(targetRelative, e.relative));
+      if (EntryExists(to)) Step(StepKind::DeleteFile, to);
+      Move(from, to);
+    }
+    for (auto it = tree.rbegin(); it != tree.rend(); ++it)
+      if (it->folder && !it->link) Step(StepKind::RemoveFolder, Ide(Join(backupRelative, it->relative)));
+    Step(StepKind::RemoveFolder, Ide(backupRelative));
+  }
+
+  // Takes out of folderRelative what the switch installed there (entries of
+  // the list), putting back the IDE's own files it kept; files the user added
+  // stay, and so do the folders that hold them.
+  void RemoveInstalled(const String& folderRelative, const std::vector<InstalledEntry>& entries) {
+    const String folder = Ide(folderRelative);
+    if (!DirectoryExists(folder)) return;
+    std::vector<const InstalledEntry*> files;
+    std::vector<String> folders;
+    std::set<String> listed;
+    for (const auto& e : entries) {
+      const bool inside = NameKey(e.path) == NameKey(folderRelative) || IsBelow(e.path, folderRelative);
+      if (!inside || e.kind == InstalledKind::Extra) continue;
+      listed.insert(NameKey(e.path));
+      if (e.kind == InstalledKind::Folder)
+        folders.push_back(e.path);
+      else
+        files.push_back(&e);
+    }
+    std::vector<TreeEntry> tree;
+    if (!List(folder, false, tree)) return;
+    const bool madeBySwitch = listed.count(NameKey(folderRelative)) > 0;
+    bool onlyInstalled = madeBySwitch;
+    for (const auto* f : files) onlyInstalled = onlyInstalled && f->kept.empty();
+    for (const auto& e : tree) onlyInstalled = onlyInstalled && listed.count(NameKey(Join(folderRelative, e.relative))) > 0;
+    if (onlyInstalled) {
+      Step(StepKind::RemoveTree, folder);
+      return;
+    }
+    std::set<String> remaining;
+    for (const auto& e : tree) remaining.insert(NameKey(Join(folderRelative, e.relative)));
+    for (const auto* f : files) {
+      const String target = Ide(f->path);
+      if (!f->kept.empty() && FileExists(Ide(f->kept))) {
+        if (EntryExists(target)) Step(StepKind::DeleteFile, target);
+        Move(Ide(f->kept), target);
+      } else if (FileExists(target)) {
+        Step(StepKind::DeleteFile, target);
+        remaining.erase(NameKey(f->path));
+      }
+    }
+    // The switch's folders that end up empty go, deepest first.
+    std::sort(folders.begin(), folders.end(), [](const String& a, const String& b) { return a.size() > b.size(); });
+    for (const auto& f : folders) {
+      if (!DirectoryExists(Ide(f))) continue;
+      const String key = NameKey(f);
+      const bool empty = std::none_of(remaining.begin(), remaining.end(), [&](const String& r) {
+        return r.size() > key.size() && r.compare(0, key.size(), key) == 0 && r[key.size()] == L'\\';
+      });
+      if (!empty) continue;
+      Step(StepKind::RemoveFolder, Ide(f));
+      remaining.erase(key);
+    }
+  }
+
+  void ResetLayoutStep() {
+    const String ide = L"\\" + LoadMessageText(TextId::IdeKey);
+    PlanStep& s = Step(StepKind::ResetLayout, String());
+    s.registryItems = {ide + L"Toolbars", ide + L"ToolForm\\Collapsed Categories", ide + L"ToolForm\\Mapping"};
+  }
+
+  void SetLocaleStep(const wchar_t* code) {
+    PlanStep& s = Step(StepKind::SetLocale, String(kLocalesKey));
+    s.localeCode = code;
+    TRegistry r(kKeyRead);
+    r.SetRootKey(kHkeyCurrentUser);
+    if (r.OpenKeyReadOnly(kLocalesKey)) r.GetValueNames(s.registryItems);
+  }
+
+ private:
+  std::set<String> madeFolders_;
+};
+
+const wchar_t* const kWelcomeAndRepository[] = {Layout::kChineseRepository, Layout::kWelcomePageFolders[0],
+                                                Layout::kWelcomePageFolders[1], Layout::kWelcomePageFolders[2]};
+
+}  // namespace
+
+std::uint64_t OperationPlan::BytesToWrite() const {
+  std::uint64_t total = 0;
+  for (const auto& s : steps) total += s.bytes;
+  if (kind == OperationKind::Switch) total += EncodeInstalledList(installed).size();
+  return total;
+}
+
+OperationPlan PlanSwitch(const InstallContext& context) {
+  Planner p(context, OperationKind::Switch);
+  switch (InstalledLanguage(context)) {
+    case IdeLanguage::Unfinished:
+      p.plan.stateRefusal = LoadMessageText(TextId::UnfinishedPending);
+      return p.plan;
+    case IdeLanguage::Chinese:
+      p.plan.stateRefusal = LoadMessageText(TextId::AlreadyChinese);
+      return p.plan;
+    case IdeLanguage::English:
+      break;
+  }
+  const String state = Layout::kStateFolder;
+  const String kept = state + L"\\" + Layout::kKeptFolderName;
+  p.TreatAsThere(state);  // made with the journal, before the first step
+
+  p.ResetLayoutStep();
+
+  // Resource files: the marker first, then every .chs file of the pack's bin
+  // folder; a .chs file the IDE already has is kept in the marker folder.
+  const String packBin = p.Pack(Layout::kBinFolder);
+  if (DirectoryExists(packBin)) {
+    p.EnsureFolder(Layout::kInstallMarker, false);
+    p.Progress(10);
+    std::vector<TreeEntry> files;
+    if (p.List(packBin, true, files, false)) {
+      files.erase(std::remove_if(files.begin(), files.end(), [](const TreeEntry& e) { return e.folder; }), files.end());
+      const std::size_t n = files.size();
+      for (std::size_t i = 0; i < n; ++i) {
+        const String& name = files[i].relative;
+        if (IsChs(name)) {
+          const String relative = String(Layout::kBinFolder) + L"\\" + name;
+          p.InstallFile(packBin + L"\\" + name, true, relative, files[i].size, relative,
+                        String(Layout::kInstallMarker) + L"\\" + name, InstalledKind::File);
+        }
+        p.Progress(10 + HalfOfHundredRounded(i + 1, n), true);
+      }
+    }
+  }
+
+  // The Chinese object repository is a copy of the English one.
+  const String en = p.Ide(Layout::kEnglishRepository);
+  if (DirectoryExists(en))
+    p.CopyInto(en, false, Layout::kEnglishRepository, Layout::kChineseRepository,
+               kept + L"\\" + Layout::kChineseRepository);
+  else
+    p.Problem(FormatMessageText(TextId::PlanFolderMissing, {en}));
+  p.Progress(70);
+
+  // A missing part of the pack is the pack check's finding.
+  for (const wchar_t* piece : Layout::kWelcomePageFolders) {
+    const String source = p.Pack(piece);
+    if (DirectoryExists(source)) p.CopyInto(source, true, piece, piece, kept + L"\\" + piece);
+  }
+  p.Progress(80);
+
+  // Style sheets: every IDE style sheet the pack replaces is kept in the
+  // backup folder, and bdshome.css and yapp.css are always there.
+  const String cssRelative = Layout::kStyleSheetFolder;
+  const String backupRelative = cssRelative + L"\\" + Layout::kBackupFolderName;
+  const String packCss = p.Pack(cssRelative);
+  for (const wchar_t* name : Layout::kBackedUpStyleSheets)
+    if (!FileExists(p.Ide(cssRelative + L"\\" + name)))
+      p.Problem(FormatMessageText(TextId::PlanFileMissing, {p.Ide(cssRelative + L"\\" + name)}));
+  std::vector<TreeEntry> sheets;
+  if (DirectoryExists(packCss) && p.List(packCss, true, sheets)) {
+    p.EnsureFolder(backupRelative, false);
+    for (const wchar_t* name : Layout::kBackedUpStyleSheets) {
+      const bool inPack = std::any_of(sheets.begin(), sheets.end(),
+                                      [&](const TreeEntry& e) { return !e.folder && NameKey(e.relative) == NameKey(name); });
+      const String own = p.Ide(cssRelative + L"\\" + name);
+      if (!inPack && FileExists(own)) p.Step(StepKind::AddFile, p.Ide(backupRelative + L"\\" + name)).source = own;
+    }
+    for (const auto& e : sheets) {
+      const String relative = cssRelative + L"\\" + e.relative;
+      if (e.folder)
+        p.EnsureFolder(relative, false);
+      else
+        p.InstallFile(packCss + L"\\" + e.relative, true, relative, e.size, relative,
+                      backupRelative + L"\\" + e.relative, InstalledKind::Extra);
+    }
+  }
+  p.Progress(90);
+
+  p.SetLocaleStep(L"CHS");
+  p.CheckTemporaryName(InstalledListPath(context));
+  p.Step(StepKind::WriteInstalledList, InstalledListPath(context));
+  return p.plan;
+}
+
+OperationPlan PlanRestore(const InstallContext& context) {
+  Planner p(context, OperationKind::Restore);
+  switch (InstalledLanguage(context)) {
+    case IdeLanguage::Unfinished:
+      p.plan.stateRefusal = LoadMessageText(TextId::UnfinishedPending);
+      return p.plan;
+    case IdeLanguage::English:
+      p.plan.stateRefusal = LoadMessageText(TextId::AlreadyEnglish);
+      return p.plan;
+    case IdeLanguage::Chinese:
+      break;
+  }
+  std::vector<InstalledEntry> entries;
+  const InstalledListState listState = ReadInstalledList(context, entries);
+  if (listState == InstalledListState::Damaged)
+    p.Problem(FormatMessageText(TextId::InstalledListDamaged, {InstalledListPath(context)}));
+  // An IDE switched by an earlier version of the tool has no list: it is
+  // restored as that version did, removing every .chs file of its bin folder
+  // and the Chinese folders whole.
+  const bool earlier = listState != InstalledListState::Read;
+
+  p.ResetLayoutStep();
+
+  const String bin = Layout::kBinFolder;
+  const String marker = Layout::kInstallMarker;
+  std::vector<const InstalledEntry*> installedBin;
+  for (const auto& e : entries)
+    if (e.kind == InstalledKind::File && IsBelow(e.path, bin) && ParentOf(e.path) == bin) installedBin.push_back(&e);
+
+  const bool markerThere = DirectoryExists(p.Ide(marker));
+  if (markerThere || !installedBin.empty()) {
+    p.Progress(10);
+    // The marker's files go back into bin: the .chs files the switch kept
+    // there, and whatever else was put in it. An earlier version's restore
+    // deletes the .chs files among them again, so they simply go.
+    std::set<String> putBack;
+    std::vector<String> earlierNames;
+    if (markerThere) {
+      p.PutBackFolder(marker, bin, [&](const TreeEntry& e) {
+        if (!earlier || e.relative.find(L'\\') != String::npos || !IsChs(e.relative)) {
+          putBack.insert(NameKey(marker + L"\\" + e.relative));
+          return false;
+        }
+        earlierNames.push_back(e.relative);
+        return true;
+      });
+    }
+    p.Progress(20);
+    std::vector<String> doomed;  // names in bin, in the order they are deleted
+    if (earlier) {
+      std::set<String> seen;
+      try {
+        for (const auto& file : GetFiles(p.Ide(bin), L"*.chs")) {
+          const String name = ExtractFileName(file);
+          if (seen.insert(NameKey(name)).second) doomed.push_back(name);
+        }
+      } catch (const Exception& e) {
+        p.Problem(FormatMessageText(TextId::PlanCannotList, {p.Ide(bin), e.Message()}));
+      }
+      for (const auto& name : earlierNames)
+        if (seen.insert(NameKey(name)).second) doomed.push_back(name);
+    } else {
+      for (const auto* e : installedBin) {
+        const bool original = !e->kept.empty() && putBack.count(NameKey(e->kept)) > 0;
+        if (!original && FileExists(p.Ide(e->path))) doomed.push_back(ExtractFileName(e->path));
+      }
+    }
+    const std::size_t n = doomed.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      const String target = p.Ide(bin + L"\\" + doomed[i]);
+      if (FileExists(target)) p.Step(StepKind::DeleteFile, target);
+      p.Progress(20 + HalfOfHundredRounded(i + 1, n), true);
+    }
+  }
+
+  for (std::size_t i = 0; i < std::size(kWelcomeAndRepository); ++i) {
+    const String piece = kWelcomeAndRepository[i];
+    if (earlier) {
+      if (DirectoryExists(p.Ide(piece))) p.Step(StepKind::RemoveTree, p.Ide(piece));
+    } else {
+      p.RemoveInstalled(piece, entries);
+    }
+    if (i == 0) p.Progress(80);
+  }
+
+  // Style sheets: the backup's files go back over the pack's.
+  const String cssRelative = Layout::kStyleSheetFolder;
+  const String backupRelative = cssRelative + L"\\" + Layout::kBackupFolderName;
+  if (DirectoryExists(p.Ide(backupRelative)))
+    p.PutBackFolder(backupRelative, cssRelative, [](const TreeEntry&) { return false; });
+  for (const auto& e : entries)
+    if (e.kind == InstalledKind::File && e.kept.empty() && IsBelow(e.path, cssRelative) && FileExists(p.Ide(e.path)))
+      p.Step(StepKind::DeleteFile, p.Ide(e.path));
+  p.Progress(90);
+
+  p.SetLocaleStep(L"EN");
+  if (listState != InstalledListState::Absent) p.Step(StepKind::DeleteFile, InstalledListPath(context));
+  return p.plan;
+}
+
+std::vector<PlannedChange> ListChanges(const OperationPlan& plan) {
+  std::vector<PlannedChange> out;
+  for (const auto& s : plan.steps) {
+    switch (s.kind) {
+      case StepKind::ResetLayout:
+        for (const auto& item : s.registryItems) out.push_back({ChangeKind::RegistryKeyReset, item, {}, {}, {}, 0});
+        break;
+      case StepKind::SetLocale:
+        for (const auto& name : s.registryItems)
+          out.push_back({ChangeKind::RegistryValueSet, s.target + L"\\" + name, {}, {}, s.localeCode, 0});
+        break;
+      case StepKind::CreateFolder:
+        out.push_back({ChangeKind::FolderCreated, s.target, {}, {}, {}, 0});
+        break;
+      case StepKind::CopyTree:
+        out.push_back({ChangeKind::FolderCreated, s.target, s.source, {}, {}, 0});
+        for (const auto& e : s.tree) {
+          if (e.folder)
+            out.push_back({ChangeKind::FolderCreated, Join(s.target, e.relative), Join(s.source, e.relative), {}, {}, 0});
+          else
+            out.push_back({ChangeKind::FileAdded, Join(s.target, e.relative), Join(s.source, e.relative), {}, {}, e.size});
+        }
+        break;
+      case StepKind::AddFile:
+        out.push_back({ChangeKind::FileAdded, s.target, s.source, {}, {}, s.bytes});
+        break;
+      case StepKind::ReplaceFile:
+        out.push_back({ChangeKind::FileReplaced, s.target, s.source, s.kept, {}, s.bytes});
+        break;
+      case StepKind::MoveFile:
+        out.push_back({ChangeKind::FileMoved, s.target, s.source, {}, {}, 0});
+        break;
+      case StepKind::DeleteFile:
+        out.push_back({ChangeKind::FileDeleted, s.target, {}, {}, {}, 0});
+        break;
+      case StepKind::RemoveTree:
+      case StepKind::RemoveFolder:
+        out.push_back({ChangeKind::FolderDeleted, s.target, {}, {}, {}, 0});
+        break;
+      case StepKind::WriteInstalledList:
+        out.push_back({ChangeKind::ListWritten, s.target, {}, {}, {}, 0});
+        break;
+      case StepKind::Progress:
+        break;
+    }
+  }
+  return out;
+}

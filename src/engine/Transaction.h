@@ -1,0 +1,31 @@
+// Applying a plan all or nothing. Before each step its undo goes into the
+// operation's journal (Journal.h), made durable; replaced and deleted files
+// are moved aside in the tool's folder and deleted only once every step is
+// done; a copy is written under a temporary name and renamed into place. A
+// step that fails takes every change back in reverse order, files and
+// registry alike, and raises EOperationFailed; a journal left by a killed
+// process or a power loss is taken back at the next start.
+#pragma once
+
+#include "EngineHost.h"
+#include "InstallContext.h"
+#include "OperationPlan.h"
+#include "Strings.h"
+
+// Applies the plan, reporting the plan's progress positions to host and 100
+// at the end. Raises EOperationFailed after taking back what it changed.
+void ApplyPlan(const OperationPlan& plan, IEngineHost& host);
+
+enum class RecoveryResult {
+  NothingFound,  // no unfinished operation
+  Finished,      // an operation that had made all its changes: its clean-up was finished
+  Undone,        // an unfinished operation was taken back; message says so
+  NotUndone,     // it could not be (fully) taken back; message says what is left and where
+};
+struct RecoveryOutcome {
+  RecoveryResult result = RecoveryResult::NothingFound;
+  String message;  // for Undone and NotUndone
+};
+// Finds the journal of an operation that did not finish and takes it back.
+// Safe to call again after NotUndone: steps already taken back are skipped.
+RecoveryOutcome RecoverUnfinishedOperation(const InstallContext& context);

@@ -1,0 +1,681 @@
+// All or nothing: every step of the switch and of the restore failed in turn
+// (each failure takes every change back and names its file), every step
+// ended by a simulated kill and taken back at the next start, a rollback that
+// cannot finish and its later recovery, the journal's format, and the cases
+// that used to lose the user's files.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "EngineFixture.h"
+#include "FaultInjection.h"
+#include "FileSystem.h"
+#include "FileSystemNative.h"
+#include "Journal.h"
+#include "LocalizationEngine.h"
+#include "MessageTable.h"
+#include "RecordLines.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+const wchar_t* const kBds = L"\\Software\\Embarcadero\\BDS\\15.0";
+
+enum class Op { Switch, Restore };
+
+const char* NameOf(Op op) { return op == Op::Switch ? "switch" : "restore"; }
+
+void RunOperation(Op op, const InstallContext& context, IEngineHost& host) {
+  op == Op::Switch ? SwitchToChinese(context, host) : RestoreEnglish(context, host);
+}
+
+// The layout of the tables: besides the small IDE and pack of the other
+// tests, the IDE already has one of the pack's .chs files and a style sheet
+// the pack replaces beyond the two, and ObjRepos\chs holds a template of the
+// user's, so every kind of step occurs in both operations.
+void Arrange(EngineLayout& l) {
+  l.MakeIde();
+  l.MakePack({L"a.chs", L"B.CHS", L"readme.txt"});
+  WriteTextFile(l.ide + L"bin\\B.CHS", "the IDE's own B");
+  WriteTextFile(l.tool + L"Welcomepage\\css\\print.css", "print-chs");
+  WriteTextFile(l.ide + L"Welcomepage\\css\\print.css", "print-en");
+  WriteTextFile(l.ide + L"ObjRepos\\chs\\mine\\template.pas", "mine");
+}
+
+// A layout ready for op: for the restore, switched first, and the Chinese
+// IDE has saved its layout again since.
+struct Scenario {
+  EngineLayout l;
+  explicit Scenario(Op op) {
+    Arrange(l);
+    if (op == Op::Restore) {
+      RecordingHost host;
+      SwitchToChinese(l.Context(), host);
+      SetValue(String(kBds) + L"\\Toolbars\\Standard", L"Visible", L"0");
+      SetValue(String(kBds) + L"\\ToolForm", L"Collapsed Categories", L"Delphi 文件");
+      SetValue(String(kBds) + L"\\ToolForm\\Mapping", L"Map", L"2");
+    }
+  }
+  InstallContext Context() const { return l.Context(); }
+};
+
+String Slashes(String s) {
+  for (auto& c : s)
+    if (c == L'\\') c = L'/';
+  return s;
+}
+
+// True when the message names one of the files (or registry names) the
+// fault hit; a file under a temporary name counts as the file it becomes.
+bool NamesFailedFile(const String& message, const std::vector<String>& names) {
+  const String suffix = L".lumivar-new";
+  for (String name : names) {
+    for (auto pos = name.find(suffix); pos != String::npos; pos = name.find(suffix)) name.erase(pos, suffix.size());
+    if (Slashes(message).find(Slashes(name)) != String::npos) return true;
+  }
+  return false;
+}
+
+String Joined(const std::vector<String>& names) {
+  String out;
+  for (const auto& n : names) out += n + L" | ";
+  return out;
+}
+
+class TransactionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FaultInjection::Reset();
+    ClearIdeRegistry();
+    SetLocaleValue(L"C:\\Program Files\\Embarcadero\\Studio\\15.0\\bin\\bds.exe", L"EN");
+    SetLocaleValue(L"Other", L"DE");
+    SetValue(String(kBds) + L"\\Toolbars\\Standard", L"Visible", L"1");
+    SetValue(String(kBds) + L"\\ToolForm", L"Collapsed Categories", L"Delphi Files");
+    SetValue(String(kBds) + L"\\ToolForm", L"Width", L"200");
+    SetValue(String(kBds) + L"\\ToolForm\\Mapping", L"Map", L"1");
+    SetValue(String(kBds), L"ProductVersion", L"21.0");
+  }
+  void TearDown() override {
+    FaultInjection::Reset();
+    ClearIdeRegistry();
+  }
+
+  // The faultable calls of a complete run of op.
+  int CallsOf(Op op) {
+    Scenario s(op);
+    FaultInjection::Reset();
+    RecordingHost host;
+    RunOperation(op, s.Context(), host);
+    const int calls = FaultInjection::Count(FaultKind::Any);
+    FaultInjection::Reset();
+    return calls;
+  }
+
+  // The state after a complete run of op, and the recovery's fresh registry.
+  WorldState StateAfter(Op op) {
+    SetUp();
+    Scenario s(op);
+    RecordingHost host;
+    RunOperation(op, s.Context(), host);
+    return CaptureState(s.l);
+  }
+};
+
+}  // namespace
+
+TEST_F(TransactionTest, EveryStepFailedInTurnChangesNothing) {
+  for (const Op op : {Op::Switch, Op::Restore}) {
+    const int calls = CallsOf(op);
+    ASSERT_GT(calls, 30) << NameOf(op);
+    for (int n = 1; n <= calls; ++n) {
+      SCOPED_TRACE(std::string(NameOf(op)) + ", failing call " + std::to_string(n));
+      SetUp();
+      Scenario s(op);
+      const WorldState before = CaptureState(s.l);
+      const IdeLanguage language = InstalledLanguage(s.Context());
+      FaultInjection::FailNth(FaultKind::Any, n);
+      RecordingHost host;
+      bool undone = false;
+      String message;
+      try {
+        RunOperation(op, s.Context(), host);
+        ADD_FAILURE() << "the operation did not fail";
+      } catch (const EOperationFailed& e) {
+        undone = e.Undone();
+        message = e.Message();
+      }
+      EXPECT_TRUE(undone) << WideToUtf8(message);
+      const String name = LoadMessageText(op == Op::Switch ? TextId::SwitchOperation : TextId::RestoreOperation);
+      EXPECT_EQ(message.rfind(name + L"没有完成，已撤销本次操作的全部更改，IDE 与操作前完全相同。", 0), 0u)
+          << WideToUtf8(message);
+      EXPECT_TRUE(NamesFailedFile(message, FaultInjection::LastFailedNames()))
+          << WideToUtf8(message) << "\nfailed: " << WideToUtf8(Joined(FaultInjection::LastFailedNames()));
+      EXPECT_EQ(CaptureState(s.l), before);
+      EXPECT_EQ(InstalledLanguage(s.Context()), language);
+      FaultInjection::Reset();
+    }
+  }
+}
+
+TEST_F(TransactionTest, EveryStepKilledInTurnIsTakenBackAtTheNextStart) {
+  for (const Op op : {Op::Switch, Op::Restore}) {
+    const int calls = CallsOf(op);
+    const WorldState done = StateAfter(op);
+    for (int n = 1; n <= calls; ++n) {
+      SCOPED_TRACE(std::string(NameOf(op)) + ", killed at call " + std::to_string(n));
+      SetUp();
+      Scenario s(op);
+      const WorldState before = CaptureState(s.l);
+      FaultInjection::KillAtNth(FaultKind::Any, n);
+      RecordingHost host;
+      EXPECT_THROW(RunOperation(op, s.Context(), host), FaultInjection::SimulatedKill);
+      FaultInjection::Reset();
+      // Until the next start takes it back, neither operation may run.
+      if (InstalledLanguage(s.Context()) == IdeLanguage::Unfinished) {
+        RecordingHost refused;
+        EXPECT_THROW(RunOperation(Op::Switch, s.Context(), refused), EOperationRefused);
+        EXPECT_THROW(RunOperation(Op::Restore, s.Context(), refused), EOperationRefused);
+        EXPECT_TRUE(refused.events.empty());
+      }
+      const RecoveryOutcome outcome = RecoverUnfinishedOperation(s.Context());
+      if (outcome.result == RecoveryResult::Finished) {
+        // Killed after the journal said every change was made: the clean-up is finished.
+        EXPECT_EQ(CaptureState(s.l), done);
+      } else {
+        EXPECT_EQ(CaptureState(s.l), before);
+        if (outcome.result == RecoveryResult::Undone) {
+          const String name = LoadMessageText(op == Op::Switch ? TextId::SwitchOperation : TextId::RestoreOperation);
+          EXPECT_EQ(outcome.message, FormatMessageText(TextId::UnfinishedUndone, {name}));
+        } else {
+          EXPECT_EQ(outcome.result, RecoveryResult::NothingFound) << WideToUtf8(outcome.message);
+        }
+      }
+      EXPECT_NE(InstalledLanguage(s.Context()), IdeLanguage::Unfinished);
+    }
+  }
+}
+
+TEST_F(TransactionTest, KilledWhileTakingBackIsTakenBackAtTheNextStart) {
+  for (const Op op : {Op::Switch, Op::Restore}) {
+    const int calls = CallsOf(op);
+    const WorldState done = StateAfter(op);
+    // Fail the last step (the journal's commit), so that everything is taken
+    // back; count the calls of taking back.
+    int rollbackCalls = 0;
+    {
+      SetUp();
+      Scenario s(op);
+      FaultInjection::Reset();
+      FaultInjection::FailNth(FaultKind::Any, calls);
+      RecordingHost host;
+      EXPECT_THROW(RunOperation(op, s.Context(), host), EOperationFailed);
+      rollbackCalls = FaultInjection::Count(FaultKind::Any) - calls;
+      FaultInjection::Reset();
+    }
+    ASSERT_GT(rollbackCalls, 5) << NameOf(op);
+    for (int k = 1; k <= rollbackCalls; ++k) {
+      SCOPED_TRACE(std::string(NameOf(op)) + ", killed at call " + std::to_string(k) + " of taking back");
+      SetUp();
+      Scenario s(op);
+      const WorldState before = CaptureState(s.l);
+      FaultInjection::FailNth(FaultKind::Any, calls);
+      FaultInjection::KillAtNth(FaultKind::Any, calls + k);
+      RecordingHost host;
+      EXPECT_THROW(RunOperation(op, s.Context(), host), FaultInjection::SimulatedKill);
+      FaultInjection::Reset();
+      // The failed commit may have reached the disk: killed before its
+      // rollback record is written, the operation is finished instead.
+      const RecoveryOutcome outcome = RecoverUnfinishedOperation(s.Context());
+      if (outcome.result == RecoveryResult::Finished) {
+        EXPECT_EQ(k, 1);
+        EXPECT_EQ(CaptureState(s.l), done);
+      } else {
+        EXPECT_EQ(outcome.result, RecoveryResult::Undone) << WideToUtf8(outcome.message);
+        EXPECT_EQ(CaptureState(s.l), before);
+      }
+    }
+  }
+}
+
+namespace {
+
+// A host that does something to the IDE when the progress reaches a position.
+class MeddlingHost : public RecordingHost {
+ public:
+  MeddlingHost(int position, std::function<void()> act) : position_(position), act_(std::move(act)) {}
+  void SetProgressPosition(int position) override {
+    RecordingHost::SetProgressPosition(position);
+    if (position == position_) act_();
+  }
+
+ private:
+  int position_;
+  std::function<void()> act_;
+};
+
+}  // namespace
+
+TEST_F(TransactionTest, RollbackThatCannotFinishSaysWhatIsLeftAndTriesAgain) {
+  Scenario s(Op::Restore);
+  const WorldState before = CaptureState(s.l);
+  const String chs = s.l.ide + L"Welcomepage\\chs";
+  // While the restore runs, something makes Welcomepage\chs again after the
+  // restore took it out; then the locale values cannot be written. Taking
+  // the restore back cannot put the set-aside folder in its place.
+  MeddlingHost host(90, [&] { WriteTextFile(chs + L"\\intruder.txt", "in the way"); });
+  FaultInjection::FailNth(FaultKind::RegistryWrite, 1);
+  bool failed = false;
+  String journal;
+  try {
+    RestoreEnglish(s.Context(), host);
+  } catch (const EOperationFailed& e) {
+    failed = true;
+    EXPECT_FALSE(e.Undone());
+    journal = JournalPath(s.Context());
+    const String message = e.Message();
+    EXPECT_EQ(message.rfind(L"还原英文版没有完成，撤销更改时也出错，IDE 中还留有本次操作的部分更改。", 0), 0u)
+        << WideToUtf8(message);
+    EXPECT_NE(message.find(L"没有撤销的更改：\r\n" + chs + L" 的原文件没有放回，仍在 " + s.l.ide + L"Lumivar.state\\aside"),
+              String::npos)
+        << WideToUtf8(message);
+    EXPECT_NE(message.find(L"操作记录保存在 " + journal), String::npos) << WideToUtf8(message);
+  }
+  ASSERT_TRUE(failed);
+  FaultInjection::Reset();
+  // Blocked until taken back: neither operation runs, and the start-up
+  // recovery says what is still left while the obstacle is there.
+  EXPECT_EQ(InstalledLanguage(s.Context()), IdeLanguage::Unfinished);
+  RecordingHost refused;
+  EXPECT_THROW(SwitchToChinese(s.Context(), refused), EOperationRefused);
+  RecoveryOutcome outcome = RecoverUnfinishedOperation(s.Context());
+  EXPECT_EQ(outcome.result, RecoveryResult::NotUndone);
+  EXPECT_EQ(outcome.message.rfind(L"上次的还原英文版没有完成，它所做的更改未能全部撤销，在此之前不能切换或还原。", 0), 0u)
+      << WideToUtf8(outcome.message);
+  EXPECT_NE(outcome.message.find(chs + L" 的原文件没有放回"), String::npos) << WideToUtf8(outcome.message);
+  // Once the obstacle is gone, the next start takes the rest back.
+  FileSystem::DeleteDirectoryTree(chs);
+  outcome = RecoverUnfinishedOperation(s.Context());
+  EXPECT_EQ(outcome.result, RecoveryResult::Undone) << WideToUtf8(outcome.message);
+  EXPECT_EQ(outcome.message, L"上次的还原英文版没有完成（程序被结束或电脑断电），已撤销它所做的全部更改，IDE 已恢复到操作之前的状态。");
+  EXPECT_EQ(CaptureState(s.l), before);
+  EXPECT_EQ(InstalledLanguage(s.Context()), IdeLanguage::Chinese);
+  // And the restore then runs through.
+  RecordingHost back;
+  RestoreEnglish(s.Context(), back);
+  EXPECT_EQ(ReadTextFile(s.l.ide + L"Welcomepage\\css\\bdshome.css"), "bdshome-en");
+}
+
+TEST_F(TransactionTest, JournalIsPlainTextWrittenAheadOfEachStep) {
+  Scenario s(Op::Switch);
+  // Killed at the copy of the first resource file: the journal holds the
+  // header and the undo of every step journaled so far, in plain text.
+  FaultInjection::KillAtNth(FaultKind::Copy, 1);
+  RecordingHost host;
+  EXPECT_THROW(SwitchToChinese(s.Context(), host), FaultInjection::SimulatedKill);
+  FaultInjection::Reset();
+  const std::string text = ReadTextFile(JournalPath(s.Context()));
+  const DecodedRecords decoded = DecodeRecordLines(text);
+  EXPECT_FALSE(decoded.damaged);
+  EXPECT_FALSE(decoded.tornTail);
+  ASSERT_GT(decoded.records.size(), 6u);
+  const auto& r = decoded.records;
+  EXPECT_EQ(r[0], (RecordFields{L"lumivar-journal", L"1"}));
+  EXPECT_EQ(r[1], (RecordFields{L"operation", L"switch"}));
+  EXPECT_EQ(r[2], (RecordFields{L"state-folder", L"new"}));
+  EXPECT_EQ(r[3], (RecordFields{L"aside", s.l.ide + L"Lumivar.state\\aside"}));
+  EXPECT_EQ(r[4][0], L"undo");
+  EXPECT_EQ(r[4][1], L"reset-layout");
+  EXPECT_EQ(r[4][2], String(kBds) + L"\\Toolbars");
+  // The line as it stands in the file.
+  const std::string addFile = "undo\tadd-file\t" + WideToUtf8(s.l.ide) + "bin\\a.chs\t#";
+  EXPECT_NE(text.find("\n" + addFile), std::string::npos) << text;
+  EXPECT_NE(text.find("undo\treplace-file\t" + WideToUtf8(s.l.ide) + "bin\\B.CHS\t" + WideToUtf8(s.l.ide) +
+                      "bin\\EN_bak\\B.CHS\t#"),
+            std::string::npos);
+  EXPECT_EQ(text.find("commit"), std::string::npos);
+
+  // A last record cut short by a power loss is a step that never ran: the
+  // journal still reads, without it.
+  const String path = JournalPath(s.Context());
+  WriteTextFile(path, text + "undo\tadd-file\tC:\\somewhere\t#1234");
+  JournalContents contents;
+  String reason;
+  EXPECT_EQ(ReadJournal(path, contents, reason), JournalReadResult::Read);
+  EXPECT_EQ(contents.undos.size(), decoded.records.size() - 4);
+  // A damaged record before the end makes it untrustworthy: nothing is
+  // taken back, the message says so, and the operations stay blocked.
+  std::string damaged = text;
+  damaged[damaged.find(addFile) + 5] = 'X';
+  WriteTextFile(path, damaged);
+  EXPECT_EQ(ReadJournal(path, contents, reason), JournalReadResult::Damaged);
+  const RecoveryOutcome outcome = RecoverUnfinishedOperation(s.Context());
+  EXPECT_EQ(outcome.result, RecoveryResult::NotUndone);
+  EXPECT_EQ(outcome.message, FormatMessageText(TextId::JournalDamaged, {path, s.l.ide + L"Lumivar.state"}));
+  EXPECT_EQ(InstalledLanguage(s.Context()), IdeLanguage::Unfinished);
+  // The intact journal put back is taken back in full.
+  WriteTextFile(path, text);
+  EXPECT_EQ(RecoverUnfinishedOperation(s.Context()).result, RecoveryResult::Undone);
+  EXPECT_FALSE(PathExists(s.l.ide + L"Lumivar.state"));
+}
+
+TEST_F(TransactionTest, RecordLinesKeepEveryCharacterAndShowTornWrites) {
+  const RecordFields fields = {L"tab\there", L"line\r\nbreak", L"100%", L"", L"中文路径\\文件.css", L"#end"};
+  const std::string line = EncodeRecordLine(fields);
+  EXPECT_EQ(line.find('\r'), std::string::npos);
+  EXPECT_EQ(line.find('\n'), line.size() - 1);
+  const std::string two = line + EncodeRecordLine({L"second"});
+  DecodedRecords d = DecodeRecordLines(two);
+  ASSERT_EQ(d.records.size(), 2u);
+  EXPECT_EQ(d.records[0], fields);
+  EXPECT_FALSE(d.tornTail);
+  EXPECT_FALSE(d.damaged);
+  // Every cut inside the second line leaves the first one intact.
+  for (std::size_t cut = line.size() + 1; cut < two.size(); ++cut) {
+    d = DecodeRecordLines(two.substr(0, cut));
+    EXPECT_EQ(d.records.size(), 1u) << cut;
+    EXPECT_TRUE(d.tornTail) << cut;
+    EXPECT_FALSE(d.damaged) << cut;
+  }
+  // A changed byte in a line that is not the last is damage.
+  std::string bad = two;
+  bad[2] = 'x';
+  d = DecodeRecordLines(bad);
+  EXPECT_TRUE(d.damaged);
+}
+
+// ---------------------------------------------------------------- the cases that lost data
+
+TEST_F(TransactionTest, DiskFullMidSwitchLeavesNoEmptyBackup) {
+  EngineLayout l;
+  l.MakeIde();
+  l.MakePack({L"a.chs"});
+  const WorldState before = CaptureState(l);
+  // The disk fills up at the first copy after the resource files (the
+  // repository), where the old switch went on skipping files silently.
+  FaultInjection::FailNth(FaultKind::Copy, 2, SystemError::DiskFull);
+  RecordingHost host;
+  String message;
+  try {
+    SwitchToChinese(l.Context(), host);
+  } catch (const EOperationFailed& e) {
+    EXPECT_TRUE(e.Undone());
+    message = e.Message();
+  }
+  FaultInjection::Reset();
+  // The real cause is named, with the file, and the IDE is as it was.
+  EXPECT_NE(message.find(FileSystemNative::SystemErrorText(SystemError::DiskFull)), String::npos) << WideToUtf8(message);
+  EXPECT_NE(message.find(L"ObjRepos\\en\\"), String::npos) << WideToUtf8(message);
+  EXPECT_EQ(CaptureState(l), before);
+  // No half-made backup invites a restore over the English style sheets.
+  RecordingHost back;
+  EXPECT_THROW(RestoreEnglish(l.Context(), back), EOperationRefused);
+  RecordingHost again;
+  SwitchToChinese(l.Context(), again);
+  EXPECT_EQ(ReadTextFile(l.ide + L"Welcomepage\\css\\EN_bak\\bdshome.css"), "bdshome-en");
+}
+
+TEST_F(TransactionTest, RestoreKilledPartWayIsNotTakenForEnglish) {
+  Scenario s(Op::Restore);
+  const WorldState chinese = CaptureState(s.l);
+  // Killed after the marker went and some files with it.
+  FaultInjection::KillAtNth(FaultKind::Move, 4);
+  RecordingHost host;
+  EXPECT_THROW(RestoreEnglish(s.Context(), host), FaultInjection::SimulatedKill);
+  FaultInjection::Reset();
+  EXPECT_FALSE(InstallMarkerExists(s.Context()));
+  // The old window offered only a switch now, which took the Chinese style
+  // sheets for English ones. Now nothing runs until the start-up takes it back.
+  EXPECT_EQ(InstalledLanguage(s.Context()), IdeLanguage::Unfinished);
+  RecordingHost refused;
+  EXPECT_THROW(SwitchToChinese(s.Context(), refused), EOperationRefused);
+  EXPECT_EQ(RecoverUnfinishedOperation(s.Context()).result, RecoveryResult::Undone);
+  EXPECT_EQ(CaptureState(s.l), chinese);
+  RecordingHost back;
+  RestoreEnglish(s.Context(), back);
+  EXPECT_EQ(ReadTextFile(s.l.ide + L"Welcomepage\\css\\bdshome.css"), "bdshome-en");
+  EXPECT_EQ(ReadTextFile(s.l.ide + L"Welcomepage\\css\\print.css"), "print-en");
+}
+
+TEST_F(TransactionTest, UnreadablePackFileFailsTheSwitchNamingIt) {
+  EngineLayout l;
+  l.MakeIde();
+  l.MakePack({L"a.chs"});
+  const WorldState before = CaptureState(l);
+  // The fourth copy is the first file of the welcome page tree (after the
+  // resource file and the repository's two).
+  FaultInjection::FailNth(FaultKind::Copy, 4, SystemError::AccessDenied);
+  RecordingHost host;
+  String message;
+  try {
+    SwitchToChinese(l.Context(), host);
+  } catch (const EOperationFailed& e) {
+    EXPECT_TRUE(e.Undone());
+    message = e.Message();
+  }
+  FaultInjection::Reset();
+  EXPECT_NE(message.find(l.tool + L"Welcomepage\\chs\\"), String::npos) << WideToUtf8(message);
+  EXPECT_NE(message.find(FileSystemNative::SystemErrorText(SystemError::AccessDenied)), String::npos);
+  EXPECT_EQ(CaptureState(l), before);
+}
+
+TEST_F(TransactionTest, PackWithoutBinCannotSwitchTwice) {
+  EngineLayout l;
+  l.MakeIde();
+  l.MakePack({});
+  // Such a pack is refused before any change ...
+  const WorldState before = CaptureState(l);
+  RecordingHost host;
+  EXPECT_THROW(SwitchToChinese(l.Context(), host), EOperationRefused);
+  EXPECT_EQ(CaptureState(l), before);
+  // ... and an IDE an earlier version switched with it (no marker, only the
+  // style-sheet backup and the Chinese folders) counts as Chinese: a second
+  // switch, which would back up the Chinese style sheets as English ones, is
+  // refused, and the restore brings the English ones back.
+  WriteTextFile(l.ide + L"Welcomepage\\css\\EN_bak\\bdshome.css", "bdshome-en");
+  WriteTextFile(l.ide + L"Welcomepage\\css\\EN_bak\\yapp.css", "yapp-en");
+  WriteTextFile(l.ide + L"Welcomepage\\css\\bdshome.css", "bdshome-chs");
+  WriteTextFile(l.ide + L"Welcomepage\\css\\yapp.css", "yapp-chs");
+  WriteTextFile(l.ide + L"ObjRepos\\chs\\Repository.xml", "repo-en");
+  l.MakePack({L"a.chs"});
+  EXPECT_EQ(InstalledLanguage(l.Context()), IdeLanguage::Chinese);
+  RecordingHost again;
+  EXPECT_THROW(SwitchToChinese(l.Context(), again), EOperationRefused);
+  EXPECT_EQ(ReadTextFile(l.ide + L"Welcomepage\\css\\EN_bak\\bdshome.css"), "bdshome-en");
+  RecordingHost back;
+  RestoreEnglish(l.Context(), back);
+  EXPECT_EQ(ReadTextFile(l.ide + L"Welcomepage\\css\\bdshome.css"), "bdshome-en");
+  EXPECT_EQ(ReadTextFile(l.ide + L"Welcomepage\\css\\yapp.css"), "yapp-en");
+  EXPECT_EQ(InstalledLanguage(l.Context()), IdeLanguage::English);
+}
+
+TEST_F(TransactionTest, EveryReplacedStyleSheetIsKeptAndComesBack) {
+  EngineLayout l;
+  l.MakeIde();
+  l.MakePack({L"a.chs"});
+  WriteTextFile(l.tool + L"Welcomepage\\css\\print.css", "print-chs");
+  WriteTextFile(l.ide + L"Welcomepage\\css\\print.css", "print-en");
+  WriteTextFile(l.tool + L"Welcomepage\\css\\themes\\dark.css", "dark-chs");
+  WriteTextFile(l.ide + L"Welcomepage\\css\\themes\\dark.css", "dark-en");
+  RecordingHost host;
+  SwitchToChinese(l.Context(), host);
+  EXPECT_EQ(ReadTextFile(l.ide + L"Welcomepage\\css\\print.css"), "print-chs");
+  EXPECT_EQ(TreeListing(l.ide + L"Welcomepage\\css\\EN_bak"),
+            (std::vector<String>{L"bdshome.css", L"print.css", L"themes\\", L"themes\\dark.css", L"yapp.css"}));
+  EXPECT_EQ(ReadTextFile(l.ide + L"Welcomepage\\css\\EN_bak\\print.css"), "print-en");
+  RecordingHost back;
+  RestoreEnglish(l.Context(), back);
+  EXPECT_EQ(ReadTextFile(l.ide + L"Welcomepage\\css\\print.css"), "print-en");
+  EXPECT_EQ(ReadTextFile(l.ide + L"Welcomepage\\css\\themes\\dark.css"), "dark-en");
+  EXPECT_EQ(ReadTextFile(l.ide + L"Welcomepage\\css\\bdshome.css"), "bdshome-en");
+  EXPECT_FALSE(PathExists(l.ide + L"Welcomepage\\css\\EN_bak"));
+}
+
+TEST_F(TransactionTest, FilesTheUserAddedStayThroughRestoreAndSwitch) {
+  EngineLayout l;
+  l.MakeIde();
+  l.MakePack({L"a.chs"});
+  RecordingHost host;
+  SwitchToChinese(l.Context(), host);
+  const std::vector<std::pair<String, std::string>> mine = {
+      {L"bin\\mytool.chs", "my tool"},
+      {L"ObjRepos\\chs\\MyTemplates\\unit.pas", "my template"},
+      {L"ObjRepos\\chs\\Delphi\\mine.pas", "mine beside the IDE's"},
+      {L"Welcomepage\\chs\\mine.html", "my page"},
+      {L"Welcomepage\\xml\\chs\\feed.xml", "my feed"},
+  };
+  for (const auto& [path, text] : mine) WriteTextFile(l.ide + path, text);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    RecordingHost back;
+    RestoreEnglish(l.Context(), back);
+    for (const auto& [path, text] : mine) EXPECT_EQ(ReadTextFile(l.ide + path), text) << WideToUtf8(path);
+    EXPECT_FALSE(PathExists(l.ide + L"bin\\a.chs"));
+    EXPECT_FALSE(PathExists(l.ide + L"ObjRepos\\chs\\Repository.xml"));
+    EXPECT_FALSE(PathExists(l.ide + L"ObjRepos\\chs\\Delphi\\Form.pas"));
+    EXPECT_FALSE(PathExists(l.ide + L"Welcomepage\\chs\\index.html"));
+    EXPECT_FALSE(PathExists(l.ide + L"Welcomepage\\chs\\img"));
+    EXPECT_FALSE(PathExists(l.ide + L"Welcomepage\\xsl\\chs"));
+    EXPECT_FALSE(PathExists(l.ide + L"Lumivar.state"));
+    RecordingHost again;
+    SwitchToChinese(l.Context(), again);
+    for (const auto& [path, text] : mine) EXPECT_EQ(ReadTextFile(l.ide + path), text) << WideToUtf8(path);
+    EXPECT_EQ(ReadTextFile(l.ide + L"ObjRepos\\chs\\Delphi\\Form.pas"), "form-en");
+  }
+}
+
+TEST_F(TransactionTest, CommittedOperationKilledDuringItsCleanUpIsFinished) {
+  Scenario s(Op::Switch);
+  RecordingHost host;
+  SwitchToChinese(s.Context(), host);
+  const WorldState done = CaptureState(s.l);
+  // What a kill right after the commit leaves: the journal ending in
+  // "commit" and files in the aside folder.
+  const String path = JournalPath(s.Context());
+  const String aside = s.l.ide + L"Lumivar.state\\aside";
+  WriteTextFile(path, EncodeRecordLine({L"lumivar-journal", L"1"}) + EncodeRecordLine({L"operation", L"switch"}) +
+                          EncodeRecordLine({L"state-folder", L"new"}) + EncodeRecordLine({L"aside", aside}) +
+                          EncodeRecordLine({L"undo", L"set-aside", s.l.ide + L"bin\\gone.chs", aside + L"\\7"}) +
+                          EncodeRecordLine({L"commit"}));
+  WriteTextFile(aside + L"\\7", "dropped");
+  EXPECT_EQ(InstalledLanguage(s.Context()), IdeLanguage::Unfinished);
+  EXPECT_EQ(RecoverUnfinishedOperation(s.Context()).result, RecoveryResult::Finished);
+  EXPECT_EQ(CaptureState(s.l), done);
+  EXPECT_EQ(InstalledLanguage(s.Context()), IdeLanguage::Chinese);
+}
+
+#ifndef _WIN32
+// A real full disk: the IDE on a small tmpfs of its own, which another
+// program fills while the switch copies. Needs the right to mount (root, as in
+// this project's containers); skipped otherwise.
+TEST_F(TransactionTest, RealFullDiskTakesEverythingBack) {
+  EngineLayout l;
+  l.MakeIde();
+  l.MakePack({L"a.chs"});
+  const String volume = l.temp.Path() + L"\\volume";
+  MakeDirs(volume);
+  const std::string mountPoint = FileSystemNative::ToNative(volume);
+  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    GTEST_SKIP() << "no private mount namespace here";
+  // Room for the operation and the free-space margin of the checks, no more.
+  if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=80m") != 0) GTEST_SKIP() << "mount refused";
+  struct Unmount {
+    std::string point;
+    ~Unmount() { ::umount(point.c_str()); }
+  } unmount{mountPoint};
+  FileSystem::CopyDirectoryTree(l.ide, volume + L"\\ide");
+  l.ide = volume + L"\\ide\\";
+  const WorldState before = CaptureState(l);
+  // After the resource files, the volume fills up.
+  const std::string filler = mountPoint + "/filler";
+  MeddlingHost host(60, [&] {
+    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT, 0644);
+    struct statvfs vfs{};
+    if (fd >= 0 && ::fstatvfs(fd, &vfs) == 0)
+      ::posix_fallocate(fd, 0, static_cast<off_t>(vfs.f_bavail * vfs.f_frsize));
+    if (fd >= 0) ::close(fd);
+  });
+  String message;
+  try {
+    SwitchToChinese(l.Context(), host);
+  } catch (const EOperationFailed& e) {
+    EXPECT_TRUE(e.Undone()) << WideToUtf8(e.Message());
+    message = e.Message();
+  }
+  EXPECT_NE(message.find(FileSystemNative::SystemErrorText(ENOSPC)), String::npos) << WideToUtf8(message);
+  EXPECT_NE(message.find(L"ObjRepos\\"), String::npos) << WideToUtf8(message);
+  EXPECT_EQ(CaptureState(l), before);
+  ::unlink(filler.c_str());
+}
+#endif
+
+#ifdef _WIN32
+namespace {
+
+// Opens a file without sharing, as a program that holds it open does.
+class HeldFile {
+ public:
+  explicit HeldFile(const String& path)
+      : h_(::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  ~HeldFile() { Release(); }
+  bool Held() const { return h_ != INVALID_HANDLE_VALUE; }
+  void Release() {
+    if (h_ != INVALID_HANDLE_VALUE) ::CloseHandle(h_);
+    h_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+}  // namespace
+
+TEST_F(TransactionTest, HeldStyleSheetFailsTheRestoreAndKeepsTheBackup) {
+  Scenario s(Op::Restore);
+  const WorldState before = CaptureState(s.l);
+  const String css = s.l.ide + L"Welcomepage\\css\\bdshome.css";
+  HeldFile held(css);
+  ASSERT_TRUE(held.Held());
+  RecordingHost host;
+  String message;
+  try {
+    RestoreEnglish(s.Context(), host);
+  } catch (const EOperationFailed& e) {
+    EXPECT_TRUE(e.Undone());
+    message = e.Message();
+  }
+  held.Release();
+  EXPECT_NE(message.find(css), String::npos) << WideToUtf8(message);
+  EXPECT_EQ(CaptureState(s.l), before);
+  EXPECT_EQ(ReadTextFile(s.l.ide + L"Welcomepage\\css\\EN_bak\\bdshome.css"), "bdshome-en");
+}
+
+TEST_F(TransactionTest, HeldPackFileFailsTheSwitchNamingIt) {
+  EngineLayout l;
+  l.MakeIde();
+  l.MakePack({L"a.chs"});
+  const WorldState before = CaptureState(l);
+  const String packFile = l.tool + L"Welcomepage\\xml\\chs\\news.xml";
+  HeldFile held(packFile);
+  ASSERT_TRUE(held.Held());
+  RecordingHost host;
+  String message;
+  try {
+    SwitchToChinese(l.Context(), host);
+  } catch (const EOperationFailed& e) {
+    EXPECT_TRUE(e.Undone());
+    message = e.Message();
+  }
+  held.Release();
+  EXPECT_NE(message.find(packFile), String::npos) << WideToUtf8(message);
+  EXPECT_EQ(CaptureState(l), before);
+}
+#endif
