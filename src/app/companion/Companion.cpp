@@ -1,7 +1,5 @@
 #include "Companion.h"
 
-#include <filesystem>
-#include <fstream>
 #include <optional>
 
 #include "Exceptions.h"
@@ -215,21 +213,17 @@ struct FileDigest {
   std::uint64_t size = 0;
   std::uint64_t hash = 14695981039346656037ull;
 };
+// The file is read through the platform facility rather than a C++ stream:
+// a stream brings the whole locale machinery (about 900 KB) into the program.
 std::optional<FileDigest> DigestOf(const String& path) {
-  std::ifstream in(std::filesystem::path(FileSystemNative::ToNative(path)), std::ios::binary);
-  if (!in) return std::nullopt;
+  std::string bytes;
+  if (FileSystemNative::ReadWholeFile(FileSystemNative::ToNative(path), bytes) != 0) return std::nullopt;
   FileDigest d;
-  char buffer[64 * 1024];
-  while (in) {
-    in.read(buffer, sizeof buffer);
-    const std::streamsize n = in.gcount();
-    for (std::streamsize i = 0; i < n; ++i) {
-      d.hash ^= static_cast<unsigned char>(buffer[i]);
-      d.hash *= 1099511628211ull;
-    }
-    d.size += static_cast<std::uint64_t>(n);
+  for (const char c : bytes) {
+    d.hash ^= static_cast<unsigned char>(c);
+    d.hash *= 1099511628211ull;
   }
-  if (in.bad()) return std::nullopt;
+  d.size = bytes.size();
   return d;
 }
 
