@@ -404,7 +404,14 @@ std::optional<std::uint64_t> PeakMemoryGrowthInOwnProcess(const String& tool, co
 #ifdef _WIN32
   wchar_t self[MAX_PATH * 2] = {};
   ::GetModuleFileNameW(nullptr, self, MAX_PATH * 2);
-  String commandLine = L"\"" + String(self) + L"\" --peak-memory \"" + tool + L"\" \"" + ide + L"\"";
+  // In a quoted argument, backslashes before the closing quote are doubled
+  // (the folders end with one).
+  const auto quoted = [](const String& arg) {
+    String q = L"\"" + arg;
+    for (auto it = arg.rbegin(); it != arg.rend() && *it == L'\\'; ++it) q += L'\\';
+    return q + L"\"";
+  };
+  String commandLine = quoted(self) + L" --peak-memory " + quoted(tool) + L" " + quoted(ide);
   STARTUPINFOW si{};
   si.cb = sizeof(si);
   PROCESS_INFORMATION pi{};
@@ -440,7 +447,13 @@ std::optional<std::uint64_t> PeakMemoryGrowthInOwnProcess(const String& tool, co
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[1]) == "--peak-memory") return PeakMemoryProbe(Utf8ToWide(argv[2]), Utf8ToWide(argv[3]));
+  if (argc > 1 && std::string(argv[1]) == "--peak-memory") {
+    if (argc != 4) {
+      std::fprintf(stderr, "usage: engine_bench --peak-memory TOOL IDE\n");
+      return 2;
+    }
+    return PeakMemoryProbe(Utf8ToWide(argv[2]), Utf8ToWide(argv[3]));
+  }
 
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const String base = argc > 2 ? Utf8ToWide(argv[2]) : TempRoot();

@@ -17,7 +17,8 @@ namespace {
 // The information text's encoding: GBK (code page 936).
 constexpr UINT kInformationTextCodePage = 936;
 
-// The contact icon's panel and its place relative to the panel's rectangle.
+// The contact icon's panel and its place relative to the panel's rectangle,
+// in pixels at 96 DPI (scaled with the window, like the picture itself).
 constexpr int kContactPanel = 1;
 constexpr int kIconOffsetX = -5;
 constexpr int kIconOffsetY = -4;
@@ -25,17 +26,7 @@ constexpr int kIconOffsetY = -4;
 }  // namespace
 
 TMainForm::TMainForm() {
-  RegisterField(L"Memo1", Memo1);
-  RegisterField(L"btn_chs", btn_chs);
-  RegisterField(L"btn_en", btn_en);
-  RegisterField(L"StatusBar1", StatusBar1);
-  RegisterField(L"GroupBox1", GroupBox1);
-  RegisterField(L"GroupBox2", GroupBox2);
-  RegisterField(L"cbx_ide", cbx_ide);
-  RegisterField(L"cbx_dotnet", cbx_dotnet);
-  RegisterField(L"cbx_welcome", cbx_welcome);
-  RegisterField(L"cbx_Source", cbx_Source);
-  RegisterField(L"ImageList1", ImageList1);
+  RegisterFields(*this);
 
   RegisterHandler(L"btn_chsClick", TNotifyEvent([this](TObject* s) { btn_chsClick(s); }));
   RegisterHandler(L"btn_enClick", TNotifyEvent([this](TObject* s) { btn_enClick(s); }));
@@ -172,7 +163,9 @@ void TMainForm::QQContact() { AppSystem().OpenWithShell(Handle(), L"open", QQCon
 
 void TMainForm::StatusBar1DrawPanel(TStatusBar* StatusBar, TStatusPanel* Panel, const RECT& Rect) {
   if (Panel->Index != kContactPanel) return;
-  ImageList1->Draw(StatusBar->Canvas(), Rect.left + kIconOffsetX, Rect.top + kIconOffsetY, 0, true);
+  const int left = Rect.left + StatusBar->Scale(kIconOffsetX), top = Rect.top + StatusBar->Scale(kIconOffsetY);
+  const RECT picture{left, top, left + StatusBar->Scale(ImageList1->Width()), top + StatusBar->Scale(ImageList1->Height())};
+  ImageList1->Draw(StatusBar->Canvas(), picture, 0, true);
 }
 
 // ---------------------------------------------------------------- progress bar

@@ -10,26 +10,15 @@
 #include "EngineHost.h"
 #include "Forms.h"
 #include "InstallContext.h"
+#include "MainFormFields.h"
 
 // The messenger contact link opened from the status bar's icon panel.
 extern const String QQContactLink;
 
-class TMainForm : public TForm, public IEngineHost {
+// The fields (Memo1, btn_chs ... ImageList1) come from TMainFormFields.
+class TMainForm : public TForm, public TMainFormFields, public IEngineHost {
  public:
   TMainForm();
-
-  // Fields, in the order of the description's class.
-  TMemo* Memo1 = nullptr;
-  TButton* btn_chs = nullptr;
-  TButton* btn_en = nullptr;
-  TStatusBar* StatusBar1 = nullptr;
-  TGroupBox* GroupBox1 = nullptr;
-  TGroupBox* GroupBox2 = nullptr;
-  TCheckBox* cbx_ide = nullptr;
-  TCheckBox* cbx_dotnet = nullptr;
-  TCheckBox* cbx_welcome = nullptr;
-  TCheckBox* cbx_Source = nullptr;
-  TImageList* ImageList1 = nullptr;
 
   // Handlers bound by name.
   void btn_chsClick(TObject* Sender);

@@ -3,6 +3,10 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <optional>
+#include <vector>
+
+#include "SystemEntryPoint.h"
 #include "UiInternal.h"
 
 namespace {
@@ -20,20 +24,17 @@ String ExeTitle() {
 }
 
 void MakeDpiAware() {
-  HMODULE user = GetModuleHandleW(L"user32.dll");
-  using CtxFn = BOOL(WINAPI*)(HANDLE);
-  if (auto fn = reinterpret_cast<CtxFn>(reinterpret_cast<void*>(GetProcAddress(user, "SetProcessDpiAwarenessContext")))) {
-    // Per-monitor v2, else per-monitor v1.
-    if (fn(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4))) || fn(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-3)))) return;
-  }
-  if (HMODULE shcore = LoadLibraryW(L"shcore.dll")) {
-    using AwFn = HRESULT(WINAPI*)(int);
-    if (auto fn = reinterpret_cast<AwFn>(reinterpret_cast<void*>(GetProcAddress(shcore, "SetProcessDpiAwareness")))) {
-      if (SUCCEEDED(fn(2))) return;
-    }
-  }
-  using OldFn = BOOL(WINAPI*)();
-  if (auto fn = reinterpret_cast<OldFn>(reinterpret_cast<void*>(GetProcAddress(user, "SetProcessDPIAware")))) fn();
+  // Per-monitor v2, else per-monitor v1 (Windows 10); per-monitor (8.1);
+  // system-wide (every supported Windows).
+  using ContextFn = BOOL(WINAPI*)(HANDLE);
+  const auto setContext = SystemEntryPoint<ContextFn>(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext");
+  if (setContext && (setContext(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4))) ||
+                     setContext(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-3)))))
+    return;
+  using AwarenessFn = HRESULT(WINAPI*)(int);
+  const auto setAwareness = SystemEntryPoint<AwarenessFn>(LoadLibraryW(L"shcore.dll"), "SetProcessDpiAwareness");
+  if (setAwareness && SUCCEEDED(setAwareness(2))) return;
+  SetProcessDPIAware();
 }
 
 // Blanks dropped, letters a-z folded: "Metropolis UI Green" matches METROPOLISUIGREEN.
@@ -49,7 +50,7 @@ String StyleKey(const String& name) {
 struct DialogState {
   HWND text = nullptr;
   HWND ok = nullptr;
-  HFONT font = nullptr;
+  HFONT font = nullptr;  // owned by ShowMessage
   bool done = false;
   bool hot = false;
 };
@@ -113,7 +114,7 @@ LRESULT CALLBACK MessageDialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-BOOL CALLBACK DisableOther(HWND hwnd, LPARAM lp) {
+BOOL CALLBACK CollectEnabled(HWND hwnd, LPARAM lp) {
   auto* list = reinterpret_cast<std::vector<HWND>*>(lp);
   try {
     if (IsWindowVisible(hwnd) && IsWindowEnabled(hwnd)) list->push_back(hwnd);
@@ -121,6 +122,134 @@ BOOL CALLBACK DisableOther(HWND hwnd, LPARAM lp) {
     return FALSE;  // out of memory: stop collecting, never unwind through the system
   }
   return TRUE;
+}
+
+// The dialog's font: the system message font at the DPI, in the style's face
+// when the style names one.
+GdiObject<HFONT> DialogFont(int dpi) {
+  LOGFONTW lf = SystemFontForDpi(false, dpi);
+  const TStyle& s = CurrentStyle();
+  if (!s.FontName.empty()) {
+    lstrcpynW(lf.lfFaceName, s.FontName.c_str(), LF_FACESIZE);
+    lf.lfCharSet = DEFAULT_CHARSET;
+  }
+  return GdiObject<HFONT>(CreateFontIndirectW(&lf));
+}
+
+// Places and sizes of the dialog, in pixels at its DPI.
+struct DialogLayout {
+  int margin = 0, buttonWidth = 0, buttonHeight = 0;
+  SIZE text{};    // the message's area
+  SIZE client{};  // the dialog's client area
+  RECT frame{};   // the window, centred on the screen
+};
+
+constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kDialogExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+
+// The text at most half the screen wide, as many lines as it needs, with the
+// OK button centred below it.
+DialogLayout LayOutDialog(const String& text, HFONT font, int dpi) {
+  auto px = [dpi](int v) { return MulDiv(v, dpi, 96); };
+  DialogLayout l;
+  l.margin = px(16);
+  l.buttonWidth = px(75);
+  l.buttonHeight = px(25);
+  RECT tr{0, 0, std::max(px(200), GetSystemMetrics(SM_CXSCREEN) / 2), 0};
+  {
+    const WindowDc screen(nullptr);
+    const SelectScope selected(screen.Get(), font);
+    DrawTextW(screen.Get(), text.empty() ? L" " : text.c_str(), text.empty() ? 1 : static_cast<int>(text.size()), &tr,
+              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+  }
+  l.text = {tr.right - tr.left, tr.bottom - tr.top};
+  l.client = {std::max(l.text.cx, static_cast<LONG>(l.buttonWidth)) + 2 * l.margin,
+              l.margin + l.text.cy + l.margin + l.buttonHeight + l.margin};
+  RECT wr{0, 0, l.client.cx, l.client.cy};
+  AdjustWindowRectForDpi(&wr, kDialogStyle, kDialogExStyle, dpi);
+  const int ww = wr.right - wr.left, wh = wr.bottom - wr.top;
+  const int x = (GetSystemMetrics(SM_CXSCREEN) - ww) / 2, y = (GetSystemMetrics(SM_CYSCREEN) - wh) / 2;
+  l.frame = {x, y, x + ww, y + wh};
+  return l;
+}
+
+const wchar_t* MessageDialogClass() {
+  static const wchar_t* cls = [] {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = MessageDialogProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = L"TMessageForm";
+    RegisterClassExW(&wc);
+    return L"TMessageForm";
+  }();
+  return cls;
+}
+
+// Makes the dialog (hidden) with its text and OK button; throws when the
+// window cannot be made.
+HWND CreateMessageDialog(const String& text, const DialogLayout& l, HWND owner, DialogState& st) {
+  const RECT& f = l.frame;
+  HWND dlg = CreateWindowExW(kDialogExStyle, MessageDialogClass(), Application->Title().c_str(), kDialogStyle, f.left,
+                             f.top, f.right - f.left, f.bottom - f.top, owner, nullptr, GetModuleHandleW(nullptr), &st);
+  if (!dlg) throw Exception(L"Cannot create the message dialog");
+  // The client size must be exact whatever the frame metrics.
+  RECT c;
+  GetClientRect(dlg, &c);
+  if (c.right != l.client.cx || c.bottom != l.client.cy)
+    SetWindowPos(dlg, nullptr, f.left, f.top, f.right - f.left + l.client.cx - c.right,
+                 f.bottom - f.top + l.client.cy - c.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+
+  st.text = CreateWindowExW(0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, l.margin,
+                            l.margin, l.text.cx, l.text.cy, dlg, nullptr, GetModuleHandleW(nullptr), nullptr);
+  st.ok = CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW,
+                          (l.client.cx - l.buttonWidth) / 2, l.margin + l.text.cy + l.margin, l.buttonWidth,
+                          l.buttonHeight, dlg, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)),
+                          GetModuleHandleW(nullptr), nullptr);
+  SendMessageW(st.text, WM_SETFONT, reinterpret_cast<WPARAM>(st.font), FALSE);
+  SendMessageW(st.ok, WM_SETFONT, reinterpret_cast<WPARAM>(st.font), FALSE);
+  SetWindowSubclass(st.ok, OkButtonProc, 1, reinterpret_cast<DWORD_PTR>(&st));
+  return dlg;
+}
+
+// Modality: while the scope lasts every other window of the thread is
+// disabled. Afterwards they are enabled again, the owner is activated and the
+// keyboard focus goes back to the control that had it.
+class ModalScope {
+ public:
+  ModalScope(HWND dialog, HWND owner) : dialog_(dialog), owner_(owner), focus_(GetFocus()) {
+    EnumThreadWindows(GetCurrentThreadId(), CollectEnabled, reinterpret_cast<LPARAM>(&disabled_));
+    for (HWND h : disabled_)
+      if (h != dialog_) EnableWindow(h, FALSE);
+  }
+  ~ModalScope() {
+    for (HWND h : disabled_)
+      if (h != dialog_ && IsWindow(h)) EnableWindow(h, TRUE);
+    if (owner_ && IsWindow(owner_) && owner_ != Application->Handle()) SetActiveWindow(owner_);
+    if (focus_ && IsWindow(focus_) && IsWindowEnabled(focus_) && IsWindowVisible(focus_)) SetFocus(focus_);
+  }
+  ModalScope(const ModalScope&) = delete;
+  ModalScope& operator=(const ModalScope&) = delete;
+
+ private:
+  HWND dialog_, owner_, focus_;
+  std::vector<HWND> disabled_;
+};
+
+// The dialog's own message loop, until it is answered. A WM_QUIT that
+// arrives meanwhile ends it too; its exit code is handed back so that it can
+// be posted again for the application's loop.
+std::optional<int> RunDialogLoop(HWND dlg, const DialogState& st) {
+  MSG msg;
+  while (!st.done) {
+    const BOOL r = GetMessageW(&msg, nullptr, 0, 0);
+    if (r == 0 || r == -1) return static_cast<int>(msg.wParam);
+    if (IsDialogMessageW(dlg, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -297,97 +426,24 @@ void TApplication::HandleException(std::exception_ptr error) noexcept {
 }
 
 void ShowMessage(const String& text) {
-  const TStyle& s = CurrentStyle();
   if (Application->Title().empty()) Application->SetTitle(ExeTitle());
   const int dpi = DpiForPrimaryMonitor();
-  auto px = [dpi](int v) { return MulDiv(v, dpi, 96); };
-
-  DialogState st;
-  LOGFONTW lf = SystemFontForDpi(false, dpi);
-  if (!s.FontName.empty()) {
-    lstrcpynW(lf.lfFaceName, s.FontName.c_str(), LF_FACESIZE);
-    lf.lfCharSet = DEFAULT_CHARSET;
-  }
-  st.font = CreateFontIndirectW(&lf);
-
-  // Measure the text: at most half the screen wide, as many lines as needed.
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ oldFont = SelectObject(dc, st.font);
-  RECT tr{0, 0, std::max(px(200), GetSystemMetrics(SM_CXSCREEN) / 2), 0};
-  DrawTextW(dc, text.empty() ? L" " : text.c_str(), text.empty() ? 1 : static_cast<int>(text.size()), &tr,
-            DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
-  SelectObject(dc, oldFont);
-  ReleaseDC(nullptr, dc);
-
-  const int margin = px(16), bw = px(75), bh = px(25);
-  const int textW = tr.right - tr.left, textH = tr.bottom - tr.top;
-  const int clientW = std::max(textW, bw) + 2 * margin;
-  const int clientH = margin + textH + margin + bh + margin;
-  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-  const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
-  RECT wr{0, 0, clientW, clientH};
-  AdjustWindowRectForDpi(&wr, style, exStyle, dpi);
-  const int ww = wr.right - wr.left, wh = wr.bottom - wr.top;
-  const int x = (GetSystemMetrics(SM_CXSCREEN) - ww) / 2, y = (GetSystemMetrics(SM_CYSCREEN) - wh) / 2;
-
+  const GdiObject<HFONT> font = DialogFont(dpi);
+  const DialogLayout layout = LayOutDialog(text, font.Get(), dpi);
   HWND owner = GetActiveWindow();
   if (!owner) owner = Application->Handle();
-  static const wchar_t* cls = [] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = MessageDialogProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = L"TMessageForm";
-    RegisterClassExW(&wc);
-    return L"TMessageForm";
-  }();
-  HWND dlg = CreateWindowExW(exStyle, cls, Application->Title().c_str(), style, x, y, ww, wh, owner, nullptr,
-                             GetModuleHandleW(nullptr), &st);
-  if (!dlg) {
-    DeleteObject(st.font);
-    throw Exception(L"Cannot create the message dialog");
+
+  DialogState st;
+  st.font = font.Get();
+  HWND dlg = CreateMessageDialog(text, layout, owner, st);
+  const ScopeExit destroy([dlg] { DestroyWindow(dlg); });
+  std::optional<int> quit;
+  {
+    const ModalScope modal(dlg, owner);
+    ShowWindow(dlg, SW_SHOW);
+    SetForegroundWindow(dlg);
+    SetFocus(st.ok);
+    quit = RunDialogLoop(dlg, st);
   }
-  // The client size must be exact whatever the frame metrics.
-  RECT c;
-  GetClientRect(dlg, &c);
-  if (c.right != clientW || c.bottom != clientH)
-    SetWindowPos(dlg, nullptr, x, y, ww + clientW - c.right, wh + clientH - c.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
-
-  st.text = CreateWindowExW(0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, margin, margin, textW,
-                            textH, dlg, nullptr, GetModuleHandleW(nullptr), nullptr);
-  st.ok = CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, (clientW - bw) / 2,
-                          margin + textH + margin, bw, bh, dlg, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)),
-                          GetModuleHandleW(nullptr), nullptr);
-  SendMessageW(st.text, WM_SETFONT, reinterpret_cast<WPARAM>(st.font), FALSE);
-  SendMessageW(st.ok, WM_SETFONT, reinterpret_cast<WPARAM>(st.font), FALSE);
-  SetWindowSubclass(st.ok, OkButtonProc, 1, reinterpret_cast<DWORD_PTR>(&st));
-
-  // Modal: every other window of the thread is disabled while the dialog is up.
-  std::vector<HWND> disabled;
-  EnumThreadWindows(GetCurrentThreadId(), DisableOther, reinterpret_cast<LPARAM>(&disabled));
-  for (HWND h : disabled)
-    if (h != dlg) EnableWindow(h, FALSE);
-  ShowWindow(dlg, SW_SHOW);
-  SetForegroundWindow(dlg);
-  SetFocus(st.ok);
-
-  MSG msg;
-  bool quit = false;
-  while (!st.done) {
-    BOOL r = GetMessageW(&msg, nullptr, 0, 0);
-    if (r == 0 || r == -1) {
-      quit = true;
-      break;
-    }
-    if (IsDialogMessageW(dlg, &msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-  for (HWND h : disabled)
-    if (h != dlg && IsWindow(h)) EnableWindow(h, TRUE);
-  if (owner && IsWindow(owner) && owner != Application->Handle()) SetActiveWindow(owner);
-  DestroyWindow(dlg);
-  DeleteObject(st.font);
-  if (quit) PostQuitMessage(static_cast<int>(msg.wParam));
+  if (quit) PostQuitMessage(*quit);
 }

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
+#include "SystemEntryPoint.h"
 #include "UiInternal.h"
 
 // ---------------------------------------------------------------- helpers
@@ -25,7 +27,7 @@ bool PropBool(const TPropertyDesc& p) {
 }
 
 String PropString(const TPropertyDesc& p) {
-  if (p.Value.kind != TPropertyValue::Kind::String) BadValue(p);
+  if (p.Value.kind != TPropertyValue::Kind::QuotedString) BadValue(p);
   return p.Value.Text;
 }
 
@@ -55,16 +57,15 @@ TDrawPanelEvent DrawPanelHandler(TLoadContext& ctx, const TPropertyDesc& p) {
 }
 
 TAlignment PropAlignment(const TPropertyDesc& p) {
-  String v = PropIdent(p);
-  if (v == L"taLeftJustify") return TAlignment::taLeftJustify;
-  if (v == L"taRightJustify") return TAlignment::taRightJustify;
-  if (v == L"taCenter") return TAlignment::taCenter;
-  BadValue(p);
+  static constexpr TWord<TAlignment> kWords[] = {{L"taLeftJustify", TAlignment::taLeftJustify},
+                                                 {L"taRightJustify", TAlignment::taRightJustify},
+                                                 {L"taCenter", TAlignment::taCenter}};
+  return PropWord(p, kWords);
 }
 
 COLORREF PropColor(const TPropertyDesc& p) {
   if (p.Value.kind == TPropertyValue::Kind::Integer) return static_cast<COLORREF>(p.Value.Integer);
-  static const std::map<String, COLORREF> named = {
+  static constexpr TWord<COLORREF> kWords[] = {
       {L"clDefault", clDefault},
       {L"clBtnFace", 0x80000000u | COLOR_BTNFACE},
       {L"clWindow", 0x80000000u | COLOR_WINDOW},
@@ -73,9 +74,7 @@ COLORREF PropColor(const TPropertyDesc& p) {
       {L"clBlack", RGB(0, 0, 0)},
       {L"clWhite", RGB(255, 255, 255)},
   };
-  auto it = named.find(PropIdent(p));
-  if (it == named.end()) BadValue(p);
-  return it->second;
+  return PropWord(p, kWords);
 }
 
 // Colour values with the high bit set name a system colour (as VCL's clXxx).
@@ -86,12 +85,11 @@ COLORREF ResolveColor(COLORREF c, COLORREF fallback) {
 }
 
 HBRUSH CachedBrush(COLORREF color) {
-  static std::map<COLORREF, HBRUSH> brushes;
+  // A handful of style colours, each made once and kept for the process.
+  static std::map<COLORREF, GdiObject<HBRUSH>> brushes;
   auto it = brushes.find(color);
-  if (it != brushes.end()) return it->second;
-  HBRUSH b = CreateSolidBrush(color);
-  brushes[color] = b;
-  return b;
+  if (it == brushes.end()) it = brushes.emplace(color, GdiObject<HBRUSH>(CreateSolidBrush(color))).first;
+  return it->second.Get();
 }
 
 void FillSolid(HDC dc, const RECT& rc, COLORREF color) {
@@ -111,6 +109,26 @@ void FrameSolid(HDC dc, const RECT& rc, COLORREF color, int width) {
   }
 }
 
+namespace {
+
+// The keyboard focus mark inside a button. On the accent face a ring in the
+// accent text colour, two pixels wide at 96 DPI, stands out as plainly as the
+// caption; the system look keeps the system's dotted rectangle.
+void DrawButtonFocus(HDC dc, const RECT& rc, int dpi) {
+  const TStyle& s = CurrentStyle();
+  const int inset = MulDiv(StyleApplied() ? s.FocusInset : 3, dpi, 96);
+  RECT fr{rc.left + inset, rc.top + inset, rc.right - inset, rc.bottom - inset};
+  if (StyleApplied()) {
+    FrameSolid(dc, fr, s.AccentText, std::max(1, MulDiv(2, dpi, 96)));
+    return;
+  }
+  SetTextColor(dc, RGB(0, 0, 0));
+  SetBkColor(dc, RGB(255, 255, 255));
+  DrawFocusRect(dc, &fr);
+}
+
+}  // namespace
+
 void DrawPushButton(HDC dc, RECT rc, const String& text, HFONT font, ButtonState st, int dpi) {
   const TStyle& s = CurrentStyle();
   COLORREF textColor;
@@ -127,17 +145,38 @@ void DrawPushButton(HDC dc, RECT rc, const String& text, HFONT font, ButtonState
   }
   RECT tr = rc;
   if (st.pressed) OffsetRect(&tr, 1, 1);
-  HGDIOBJ oldFont = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, textColor);
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &tr, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-  SelectObject(dc, oldFont);
-  if (st.focused && !st.disabled) {
-    int inset = MulDiv(StyleApplied() ? s.FocusInset : 3, dpi, 96);
-    RECT fr{rc.left + inset, rc.top + inset, rc.right - inset, rc.bottom - inset};
-    SetTextColor(dc, RGB(0, 0, 0));
-    SetBkColor(dc, RGB(255, 255, 255));
-    DrawFocusRect(dc, &fr);
+  {
+    const SelectScope selected(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, textColor);
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &tr, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  }
+  if (st.focused && !st.disabled) DrawButtonFocus(dc, rc, dpi);
+}
+
+// ---------------------------------------------------------------- clicks
+
+TClickTracker::Outcome TClickTracker::Track(HWND hwnd, UINT msg, LPARAM lp) {
+  switch (msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      SetCapture(hwnd);
+      pressed_ = true;
+      return Outcome::Handled;
+    case WM_LBUTTONUP: {
+      if (!pressed_) return Outcome::Handled;
+      pressed_ = false;
+      ReleaseCapture();
+      const POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+      RECT rc;
+      GetClientRect(hwnd, &rc);
+      return PtInRect(&rc, pt) ? Outcome::Clicked : Outcome::Handled;
+    }
+    case WM_CAPTURECHANGED:
+      pressed_ = false;
+      return Outcome::NotMouse;
+    default:
+      return Outcome::NotMouse;
   }
 }
 
@@ -145,30 +184,30 @@ void DrawPushButton(HDC dc, RECT rc, const String& text, HFONT font, ButtonState
 
 namespace {
 
+// A user32 function of Windows 10 (null on older systems).
 template <class F>
 F UserProc(const char* name) {
-  return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+  return SystemEntryPoint<F>(GetModuleHandleW(L"user32.dll"), name);
 }
 
 }  // namespace
 
 int DpiForWindow(HWND hwnd) {
   using Fn = UINT(WINAPI*)(HWND);
-  static Fn fn = UserProc<Fn>("GetDpiForWindow");
+  static const Fn fn = UserProc<Fn>("GetDpiForWindow");
   if (fn && hwnd) {
     UINT d = fn(hwnd);
     if (d) return static_cast<int>(d);
   }
-  HDC dc = GetDC(nullptr);
-  int d = GetDeviceCaps(dc, LOGPIXELSY);
-  ReleaseDC(nullptr, dc);
+  const WindowDc screen(nullptr);
+  const int d = GetDeviceCaps(screen.Get(), LOGPIXELSY);
   return d > 0 ? d : 96;
 }
 
 int DpiForPrimaryMonitor() {
+  // shcore.dll came with Windows 8.1; it stays loaded once asked for.
   using Fn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
-  static HMODULE shcore = LoadLibraryW(L"shcore.dll");
-  static Fn fn = shcore ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor"))) : nullptr;
+  static const Fn fn = SystemEntryPoint<Fn>(LoadLibraryW(L"shcore.dll"), "GetDpiForMonitor");
   if (fn) {
     UINT x = 0, y = 0;
     if (SUCCEEDED(fn(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), 0, &x, &y)) && y) return static_cast<int>(y);
@@ -178,14 +217,14 @@ int DpiForPrimaryMonitor() {
 
 bool AdjustWindowRectForDpi(RECT* rc, DWORD style, DWORD exStyle, int dpi) {
   using Fn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
-  static Fn fn = UserProc<Fn>("AdjustWindowRectExForDpi");
+  static const Fn fn = UserProc<Fn>("AdjustWindowRectExForDpi");
   if (fn) return fn(rc, style, FALSE, exStyle, static_cast<UINT>(dpi)) != FALSE;
   return AdjustWindowRectEx(rc, style, FALSE, exStyle) != FALSE;
 }
 
 LOGFONTW SystemFontForDpi(bool statusFont, int dpi) {
   using Fn = BOOL(WINAPI*)(UINT, UINT, PVOID, UINT, UINT);
-  static Fn fn = UserProc<Fn>("SystemParametersInfoForDpi");
+  static const Fn fn = UserProc<Fn>("SystemParametersInfoForDpi");
   NONCLIENTMETRICSW ncm{};
   ncm.cbSize = sizeof(ncm);
   bool scaled = false;
@@ -206,6 +245,15 @@ LOGFONTW SystemFontForDpi(bool statusFont, int dpi) {
 
 namespace {
 
+// The control of each toolkit window, kept by the process itself rather than
+// as a window property: the toolkit looks the control up for every message,
+// and under Wine every property look-up is a round trip to the wineserver
+// (about 190 of them before the main window's first paint).
+std::unordered_map<HWND, TControl*>& ControlsByHandle() {
+  static std::unordered_map<HWND, TControl*> controls;
+  return controls;
+}
+
 LRESULT Dispatch(TControl* c, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool subclassed) {
   LRESULT result = 0;
   bool handled = false;
@@ -216,13 +264,15 @@ LRESULT Dispatch(TControl* c, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool su
     handled = false;
   }
   if (!handled) result = subclassed ? DefSubclassProc(hwnd, msg, wp, lp) : DefWindowProcW(hwnd, msg, wp, lp);
+  // The window's last message: the handle no longer names the control.
+  if (msg == WM_NCDESTROY) ControlsByHandle().erase(hwnd);
   return result;
 }
 
 LRESULT CALLBACK ToolkitWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_NCCREATE) {
     auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
-    if (cs->lpCreateParams) SetPropW(hwnd, kControlProp, cs->lpCreateParams);
+    if (cs->lpCreateParams) ControlsByHandle()[hwnd] = static_cast<TControl*>(cs->lpCreateParams);
   }
   TControl* c = TControl::FromHandle(hwnd);
   if (!c) return DefWindowProcW(hwnd, msg, wp, lp);
@@ -289,11 +339,13 @@ TControl::~TControl() {
     auto& v = parent_->children_;
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
   }
-  if (hfont_) DeleteObject(hfont_);
 }
 
 TControl* TControl::FromHandle(HWND hwnd) {
-  return hwnd ? static_cast<TControl*>(GetPropW(hwnd, kControlProp)) : nullptr;
+  if (!hwnd) return nullptr;
+  const auto& controls = ControlsByHandle();
+  const auto it = controls.find(hwnd);
+  return it == controls.end() ? nullptr : it->second;
 }
 
 void TControl::SetParent(TControl* parent) {
@@ -406,6 +458,10 @@ void TControl::SetVisible(bool visible) {
   if (hwnd_ && !dynamic_cast<TForm*>(this)) ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE);
 }
 
+void TControl::SetFocus() {
+  if (hwnd_ && IsWindowVisible(hwnd_) && IsWindowEnabled(hwnd_)) ::SetFocus(hwnd_);
+}
+
 HFONT TControl::MakeFont(int dpi) const {
   LOGFONTW lf{};
   lf.lfHeight = MulDiv(font_.Height, dpi, 96);
@@ -420,10 +476,10 @@ HFONT TControl::MakeFont(int dpi) const {
 
 void TControl::ApplyFont() {
   if (!hwnd_) return;
-  HFONT old = hfont_;
-  hfont_ = MakeFont(CurrentDpi());
-  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(hfont_), FALSE);
-  if (old) DeleteObject(old);
+  // The window lets go of the old font before it is deleted.
+  GdiObject<HFONT> font(MakeFont(CurrentDpi()));
+  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), FALSE);
+  hfont_ = std::move(font);
 }
 
 void TControl::CreateHandle() {
@@ -444,11 +500,15 @@ void TControl::CreateHandle() {
                           r.bottom - r.top, parentWnd, id, GetModuleHandleW(nullptr), cp.subclass ? nullptr : this);
   if (!hwnd_) throw Exception(L"Cannot create window for " + Name());
   if (cp.subclass) {
-    SetPropW(hwnd_, kControlProp, this);
+    ControlsByHandle()[hwnd_] = this;
     SetWindowSubclass(hwnd_, ToolkitSubclassProc, 1, 0);
     subclassed_ = true;
   }
-  if (!form) SetWindowPos(hwnd_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  // A child goes to the bottom of its siblings' Z-order (children are made in
+  // tab order). Where the system already put it there, moving it would only
+  // cost a round of window-position messages.
+  if (!form && GetWindow(hwnd_, GW_HWNDNEXT))
+    SetWindowPos(hwnd_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   if (form) {
     // Size the frame for the client area at the window's own DPI.
     form->dpi_ = DpiForWindow(hwnd_);
@@ -481,10 +541,6 @@ void TControl::UpdateDpi() {
   if (hwnd_) InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
-void TControl::RepaintNow() {
-  if (hwnd_) RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-}
-
 LRESULT TControl::DefaultHandler(UINT msg, WPARAM wp, LPARAM lp) {
   return subclassed_ ? DefSubclassProc(hwnd_, msg, wp, lp) : DefWindowProcW(hwnd_, msg, wp, lp);
 }
@@ -508,12 +564,11 @@ bool TControl::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
       break;
     case WM_GETFONT:
       if (subclassed_) return false;
-      result = reinterpret_cast<LRESULT>(hfont_);  // our own classes keep no font of their own
+      result = reinterpret_cast<LRESULT>(FontHandle());  // our own classes keep no font of their own
       return true;
     case WM_NCDESTROY:
       // The default handling still runs (the caller passes the message on).
       if (subclassed_) RemoveWindowSubclass(hwnd_, ToolkitSubclassProc, 1);
-      RemovePropW(hwnd_, kControlProp);
       hwnd_ = nullptr;
       subclassed_ = false;
       return false;
@@ -542,24 +597,20 @@ void TControl::ApplyProperty(const TPropertyDesc& p, TLoadContext& ctx) {
   else if (n == L"Font.Height") font_.Height = static_cast<int>(PropInt(p));
   else if (n == L"Font.Color") font_.Color = PropColor(p);
   else if (n == L"Font.Charset") {
-    if (PropIdent(p) != L"DEFAULT_CHARSET") BadValue(p);
+    static constexpr TWord<bool> kCharsets[] = {{L"DEFAULT_CHARSET", true}};
+    PropWord(p, kCharsets);  // the only character set a description may name
   } else if (n == L"Font.Style") {
-    if (p.Value.kind != TPropertyValue::Kind::Set) BadValue(p);
+    static constexpr TWord<bool TFont::*> kStyles[] = {
+        {L"fsBold", &TFont::Bold}, {L"fsItalic", &TFont::Italic}, {L"fsUnderline", &TFont::Underline}};
+    const auto styles = PropWordSet(p, kStyles);
     font_.Bold = font_.Italic = font_.Underline = false;
-    for (const auto& m : p.Value.Items) {
-      if (m == L"fsBold") font_.Bold = true;
-      else if (m == L"fsItalic") font_.Italic = true;
-      else if (m == L"fsUnderline") font_.Underline = true;
-      else BadValue(p);
-    }
+    for (bool TFont::*style : styles) font_.*style = true;
   } else if (n == L"ParentFont") {
     if (PropBool(p) && parent_) font_ = parent_->font_;
   } else if (n == L"Align") {
-    String v = PropIdent(p);
-    if (v == L"alNone") align_ = TAlign::alNone;
-    else if (v == L"alTop") align_ = TAlign::alTop;
-    else if (v == L"alBottom") align_ = TAlign::alBottom;
-    else BadValue(p);
+    static constexpr TWord<TAlign> kAligns[] = {
+        {L"alNone", TAlign::alNone}, {L"alTop", TAlign::alTop}, {L"alBottom", TAlign::alBottom}};
+    align_ = PropWord(p, kAligns);
   } else if (n == L"OnClick") {
     OnClick = NotifyHandler(ctx, p);
   } else {

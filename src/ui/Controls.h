@@ -18,7 +18,9 @@
 #include <memory>
 #include <vector>
 
+#include "ClickTracker.h"
 #include "Exceptions.h"
+#include "GdiScopes.h"
 #include "Strings.h"
 
 class TObject {
@@ -104,6 +106,8 @@ class TControl : public TComponent {
   void SetEnabled(bool enabled);
   bool Visible() const { return visible_; }
   void SetVisible(bool visible);
+  // Gives the control the keyboard focus when its window can take it.
+  void SetFocus();
   int TabOrder() const { return tabOrder_; }
   void SetTabOrder(int order) { tabOrder_ = order; }
   TAlign Align() const { return align_; }
@@ -128,7 +132,7 @@ class TControl : public TComponent {
   virtual bool HandleParentNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
   LRESULT DefaultHandler(UINT msg, WPARAM wp, LPARAM lp);
   static TControl* FromHandle(HWND hwnd);
-  HFONT FontHandle() const { return hfont_; }
+  HFONT FontHandle() const { return hfont_.Get(); }
 
  protected:
   struct CreateParams {
@@ -143,7 +147,6 @@ class TControl : public TComponent {
   RECT DesignBoundsScaled() const;
   void SetDesignBounds(int left, int top, int width, int height);
   void ApplyFont();
-  void RepaintNow();
 
   HWND hwnd_ = nullptr;
   TControl* parent_ = nullptr;
@@ -155,7 +158,7 @@ class TControl : public TComponent {
   int tabOrder_ = -1;
   TAlign align_ = TAlign::alNone;
   TFont font_;
-  HFONT hfont_ = nullptr;
+  GdiObject<HFONT> hfont_;
   bool subclassed_ = false;
   bool hot_ = false;
 };
@@ -185,8 +188,13 @@ class TCheckBox : public TControl {
   CreateParams GetCreateParams() override;
 
  private:
+  void Toggle();  // flips the check and raises OnClick
+  bool HandleButtonMessage(UINT msg, WPARAM wp, LRESULT& result);
+  void Paint(HDC dc);
+  void PaintBox(HDC dc, RECT box, bool disabled);
+  void PaintCaption(HDC dc, RECT text, const RECT& client, bool disabled);
   bool checked_ = false;
-  bool pressed_ = false;
+  TClickTracker click_;
 };
 
 // A group box of the toolkit's own window class "TGroupBox": a container whose
@@ -198,6 +206,9 @@ class TGroupBox : public TControl {
 
  protected:
   CreateParams GetCreateParams() override;
+
+ private:
+  void Paint(HDC dc);
 };
 
 // Lines of a memo.
@@ -261,7 +272,6 @@ class TMemo : public TControl {
   void SwitchInputMethod(bool focused);
   String imeName_;
   HKL previousLayout_ = nullptr;
-  HBRUSH faceBrush_ = nullptr;
 };
 
 enum class TStatusPanelBevel { pbNone, pbLowered, pbRaised };
@@ -308,7 +318,10 @@ class TStatusBar : public TControl {
  private:
   int PanelRight(int index) const;  // right edge of a panel, current pixels
   void Paint(HDC dc);
-  bool pressed_ = false;
+  void PaintText(HDC dc, const TStatusPanel& panel, const RECT& rect);
+  void PaintOwnerDrawn(HDC dc, TStatusPanel& panel, const RECT& rect);
+  bool HandleQuery(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
+  TClickTracker click_;
   std::vector<std::unique_ptr<TStatusPanel>> panels_;
   bool simplePanel_ = false;
   HDC canvas_ = nullptr;
@@ -353,6 +366,8 @@ class TImageList : public TComponent {
   void AddPixels(const std::vector<DWORD>& bgraTopDown, int width, int height, bool premultiplied);
   // Draws image index with its alpha at x, y (greyed when not enabled).
   void Draw(HDC dc, int x, int y, int index, bool enabled = true) const;
+  // The same, scaled to fill target (for a DPI other than the images' own).
+  void Draw(HDC dc, const RECT& target, int index, bool enabled = true) const;
   // Premultiplied BGRA pixel of an image (for tests and hit checks).
   DWORD Pixel(int index, int x, int y) const;
 

@@ -236,7 +236,7 @@ class Parser {
       v.Integer = cur_.value;
       Advance();
     } else if (cur_.kind == Tok::String) {
-      v.kind = TPropertyValue::Kind::String;
+      v.kind = TPropertyValue::Kind::QuotedString;
       v.Text = cur_.wide;
       Advance();
     } else if (cur_.kind == Tok::Ident) {

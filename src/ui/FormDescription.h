@@ -48,10 +48,10 @@ struct TCollectionItemDesc {
 };
 
 struct TPropertyValue {
-  enum class Kind { Integer, String, Identifier, Set, StringList, Collection };
+  enum class Kind { Integer, QuotedString, Identifier, Set, StringList, Collection };
   Kind kind = Kind::Integer;
   long long Integer = 0;
-  String Text;                             // String or Identifier
+  String Text;                             // QuotedString or Identifier
   std::vector<String> Items;               // Set members or StringList lines
   std::vector<TCollectionItemDesc> Collection;
 };

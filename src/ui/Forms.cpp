@@ -162,25 +162,20 @@ void TForm::ApplyProperty(const TPropertyDesc& p, TLoadContext& ctx) {
   } else if (n == L"ClientHeight") {
     clientHeight_ = static_cast<int>(PropInt(p));
   } else if (n == L"Position") {
-    String v = PropIdent(p);
-    if (v == L"poScreenCenter") position_ = TPosition::poScreenCenter;
-    else if (v == L"poDesigned") position_ = TPosition::poDesigned;
-    else BadValue(p);
+    static constexpr TWord<TPosition> kPositions[] = {{L"poScreenCenter", TPosition::poScreenCenter},
+                                                      {L"poDesigned", TPosition::poDesigned}};
+    position_ = PropWord(p, kPositions);
   } else if (n == L"BorderStyle") {
-    String v = PropIdent(p);
-    if (v == L"bsSingle") borderStyle_ = TFormBorderStyle::bsSingle;
-    else if (v == L"bsSizeable") borderStyle_ = TFormBorderStyle::bsSizeable;
-    else if (v == L"bsDialog") borderStyle_ = TFormBorderStyle::bsDialog;
-    else BadValue(p);
+    static constexpr TWord<TFormBorderStyle> kStyles[] = {{L"bsSingle", TFormBorderStyle::bsSingle},
+                                                          {L"bsSizeable", TFormBorderStyle::bsSizeable},
+                                                          {L"bsDialog", TFormBorderStyle::bsDialog}};
+    borderStyle_ = PropWord(p, kStyles);
   } else if (n == L"BorderIcons") {
-    if (p.Value.kind != TPropertyValue::Kind::Set) BadValue(p);
+    static constexpr TWord<bool TForm::*> kIcons[] = {
+        {L"biSystemMenu", &TForm::systemMenu_}, {L"biMinimize", &TForm::minimizeBox_}, {L"biMaximize", &TForm::maximizeBox_}};
+    const auto icons = PropWordSet(p, kIcons);
     systemMenu_ = minimizeBox_ = maximizeBox_ = false;
-    for (const auto& m : p.Value.Items) {
-      if (m == L"biSystemMenu") systemMenu_ = true;
-      else if (m == L"biMinimize") minimizeBox_ = true;
-      else if (m == L"biMaximize") maximizeBox_ = true;
-      else BadValue(p);
-    }
+    for (bool TForm::*icon : icons) this->*icon = true;
   } else if (n == L"Color") {
     color_ = PropColor(p);
   } else if (n == L"PixelsPerInch") {
@@ -217,7 +212,7 @@ bool TForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         if (f && IsChild(hwnd_, f)) lastFocus_ = f;
       } else {
         HWND target = (lastFocus_ && IsWindow(lastFocus_) && IsChild(hwnd_, lastFocus_)) ? lastFocus_ : GetNextDlgTabItem(hwnd_, nullptr, FALSE);
-        if (target) SetFocus(target);
+        if (target) ::SetFocus(target);
       }
       result = 0;
       return true;

@@ -178,14 +178,3 @@ extern TApplication* const Application;
 // "TMessageForm"; its first child is a "Static" whose window text is exactly
 // the message, and its button is a "Button" child with the control id IDOK.
 void ShowMessage(const String& text);
-
-// Runs fn and hands any error to the exception report; for window procedures
-// and callbacks, which no C++ exception may cross.
-template <class F>
-void GuardedCall(F&& fn) noexcept {
-  try {
-    fn();
-  } catch (...) {
-    Application->HandleException(std::current_exception());
-  }
-}

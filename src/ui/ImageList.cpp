@@ -1,5 +1,6 @@
 // Image list with alpha, and raw-data resource streams.
 #include <algorithm>
+#include <vector>
 
 #include "UiInternal.h"
 
@@ -70,40 +71,108 @@ DWORD TImageList::Pixel(int index, int x, int y) const {
   return pixels_[static_cast<size_t>(y * width_ * count_ + index * width_ + x)];
 }
 
-void TImageList::Draw(HDC dc, int x, int y, int index, bool enabled) const {
-  if (index < 0 || index >= count_ || !dc) return;
+namespace {
+
+// Premultiplied BGRA pixels, top-down rows.
+struct Pixels {
+  int width = 0, height = 0;
+  std::vector<DWORD> bgra;
+};
+
+// One axis of an area-averaging resample: for each target pixel, the source
+// pixels it covers and by how much (weights of a pixel add up to 1).
+struct Coverage {
+  int first = 0;
+  std::vector<double> weights;
+};
+
+std::vector<Coverage> AxisCoverage(int from, int to) {
+  std::vector<Coverage> axis(static_cast<size_t>(to));
+  const double step = static_cast<double>(from) / to;
+  for (int t = 0; t < to; ++t) {
+    const double start = t * step, end = (t + 1) * step;
+    Coverage& c = axis[static_cast<size_t>(t)];
+    c.first = static_cast<int>(start);
+    for (int src = c.first; src < from && src < end; ++src) {
+      const double overlap = std::min<double>(src + 1, end) - std::max<double>(src, start);
+      if (overlap > 0) c.weights.push_back(overlap / step);
+    }
+  }
+  return axis;
+}
+
+// The image resampled to width x height by area averaging: at whole-number
+// factors each pixel becomes a block, in between the edges are blended, so
+// the picture keeps its shape at every DPI.
+Pixels Resample(const Pixels& in, int width, int height) {
+  if (width == in.width && height == in.height) return in;
+  const std::vector<Coverage> cols = AxisCoverage(in.width, width), rows = AxisCoverage(in.height, height);
+  Pixels out{width, height, std::vector<DWORD>(static_cast<size_t>(width) * static_cast<size_t>(height))};
+  for (int y = 0; y < height; ++y) {
+    const Coverage& row = rows[static_cast<size_t>(y)];
+    for (int x = 0; x < width; ++x) {
+      const Coverage& col = cols[static_cast<size_t>(x)];
+      double sum[4] = {0, 0, 0, 0};
+      for (size_t j = 0; j < row.weights.size(); ++j) {
+        for (size_t i = 0; i < col.weights.size(); ++i) {
+          const DWORD p = in.bgra[static_cast<size_t>((row.first + static_cast<int>(j)) * in.width + col.first +
+                                                      static_cast<int>(i))];
+          const double w = row.weights[j] * col.weights[i];
+          for (int channel = 0; channel < 4; ++channel) sum[channel] += w * ((p >> (8 * channel)) & 0xFF);
+        }
+      }
+      DWORD q = 0;
+      for (int channel = 0; channel < 4; ++channel)
+        q |= static_cast<DWORD>(std::min(255.0, sum[channel] + 0.5)) << (8 * channel);
+      out.bgra[static_cast<size_t>(y * width + x)] = q;
+    }
+  }
+  return out;
+}
+
+// Greyed: luminance at half opacity (premultiplied, so the colour halves too).
+DWORD Greyed(DWORD p) {
+  const DWORD a = (p >> 24) / 2;
+  const DWORD l = ((((p >> 16) & 0xFF) * 30 + ((p >> 8) & 0xFF) * 59 + (p & 0xFF) * 11) / 100) / 2;
+  return (a << 24) | (l << 16) | (l << 8) | l;
+}
+
+// Blends premultiplied pixels onto dc with their alpha, top-left at x, y.
+void Blend(HDC dc, int x, int y, const Pixels& image) {
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = width_;
-  bi.bmiHeader.biHeight = -height_;
+  bi.bmiHeader.biWidth = image.width;
+  bi.bmiHeader.biHeight = -image.height;
   bi.bmiHeader.biPlanes = 1;
   bi.bmiHeader.biBitCount = 32;
   bi.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bmp) return;
-  auto* out = static_cast<DWORD*>(bits);
-  for (int yy = 0; yy < height_; ++yy) {
-    for (int xx = 0; xx < width_; ++xx) {
-      DWORD p = Pixel(index, xx, yy);
-      if (!enabled) {
-        // Greyed: luminance at half opacity.
-        DWORD a = p >> 24;
-        DWORD l = (((p >> 16) & 0xFF) * 30 + ((p >> 8) & 0xFF) * 59 + (p & 0xFF) * 11) / 100;
-        a /= 2;
-        l /= 2;
-        p = (a << 24) | (l << 16) | (l << 8) | l;
-      }
-      out[yy * width_ + xx] = p;
-    }
-  }
-  HDC mem = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  AlphaBlend(dc, x, y, width_, height_, mem, 0, 0, width_, height_, bf);
-  SelectObject(mem, old);
-  DeleteDC(mem);
-  DeleteObject(bmp);
+  const GdiObject<HBITMAP> bitmap(CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!bitmap) return;
+  std::copy(image.bgra.begin(), image.bgra.end(), static_cast<DWORD*>(bits));
+  const MemoryDc mem(CreateCompatibleDC(dc));
+  if (!mem) return;
+  const SelectScope selected(mem.Get(), bitmap.Get());
+  const BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  AlphaBlend(dc, x, y, image.width, image.height, mem.Get(), 0, 0, image.width, image.height, bf);
+}
+
+}  // namespace
+
+void TImageList::Draw(HDC dc, int x, int y, int index, bool enabled) const {
+  Draw(dc, RECT{x, y, x + width_, y + height_}, index, enabled);
+}
+
+void TImageList::Draw(HDC dc, const RECT& target, int index, bool enabled) const {
+  const int w = target.right - target.left, h = target.bottom - target.top;
+  if (index < 0 || index >= count_ || !dc || w <= 0 || h <= 0) return;
+  Pixels image{width_, height_, std::vector<DWORD>(static_cast<size_t>(width_) * static_cast<size_t>(height_))};
+  for (int yy = 0; yy < height_; ++yy)
+    for (int xx = 0; xx < width_; ++xx) image.bgra[static_cast<size_t>(yy * width_ + xx)] = Pixel(index, xx, yy);
+  Pixels scaled = Resample(image, w, h);
+  if (!enabled)
+    for (DWORD& p : scaled.bgra) p = Greyed(p);
+  Blend(dc, target.left, target.top, scaled);
 }
 
 void TImageList::ApplyProperty(const TPropertyDesc& p, TLoadContext& ctx) {

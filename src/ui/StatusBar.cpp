@@ -58,6 +58,29 @@ RECT TStatusBar::PanelRect(int index) const {
   return RECT{left, client.top, std::max(left, static_cast<int>(PanelRight(index))), client.bottom};
 }
 
+namespace {
+
+// One panel of the Panels collection, from its item's properties.
+void ApplyPanelProperty(TStatusPanel& panel, const TPropertyDesc& p) {
+  static constexpr TWord<TStatusPanelBevel> kBevels[] = {{L"pbNone", TStatusPanelBevel::pbNone},
+                                                         {L"pbLowered", TStatusPanelBevel::pbLowered},
+                                                         {L"pbRaised", TStatusPanelBevel::pbRaised}};
+  static constexpr TWord<TStatusPanelStyle> kStyles[] = {{L"psText", TStatusPanelStyle::psText},
+                                                         {L"psOwnerDraw", TStatusPanelStyle::psOwnerDraw}};
+  if (p.Name == L"Width") panel.Width = static_cast<int>(PropInt(p));
+  else if (p.Name == L"Alignment") panel.Alignment = PropAlignment(p);
+  else if (p.Name == L"Text") panel.Text = PropString(p);
+  else if (p.Name == L"Bevel") panel.Bevel = PropWord(p, kBevels);
+  else if (p.Name == L"Style") panel.Style = PropWord(p, kStyles);
+  else UnknownProperty(p);
+}
+
+UINT TextAlignment(TAlignment a) {
+  return a == TAlignment::taCenter ? DT_CENTER : a == TAlignment::taRightJustify ? DT_RIGHT : DT_LEFT;
+}
+
+}  // namespace
+
 void TStatusBar::ApplyProperty(const TPropertyDesc& p, TLoadContext& ctx) {
   const String& n = p.Name;
   if (n == L"Panels") {
@@ -65,28 +88,7 @@ void TStatusBar::ApplyProperty(const TPropertyDesc& p, TLoadContext& ctx) {
     panels_.clear();
     for (const auto& item : p.Value.Collection) {
       TStatusPanel& panel = AddPanel();
-      for (const auto& ip : item.Properties) {
-        if (ip.Name == L"Width") {
-          panel.Width = static_cast<int>(PropInt(ip));
-        } else if (ip.Name == L"Alignment") {
-          panel.Alignment = PropAlignment(ip);
-        } else if (ip.Name == L"Text") {
-          panel.Text = PropString(ip);
-        } else if (ip.Name == L"Bevel") {
-          String v = PropIdent(ip);
-          if (v == L"pbNone") panel.Bevel = TStatusPanelBevel::pbNone;
-          else if (v == L"pbLowered") panel.Bevel = TStatusPanelBevel::pbLowered;
-          else if (v == L"pbRaised") panel.Bevel = TStatusPanelBevel::pbRaised;
-          else BadValue(ip);
-        } else if (ip.Name == L"Style") {
-          String v = PropIdent(ip);
-          if (v == L"psText") panel.Style = TStatusPanelStyle::psText;
-          else if (v == L"psOwnerDraw") panel.Style = TStatusPanelStyle::psOwnerDraw;
-          else BadValue(ip);
-        } else {
-          UnknownProperty(ip);
-        }
-      }
+      for (const auto& ip : item.Properties) ApplyPanelProperty(panel, ip);
     }
   } else if (n == L"SimplePanel") {
     simplePanel_ = PropBool(p);
@@ -103,41 +105,41 @@ void TStatusBar::ApplyProperty(const TPropertyDesc& p, TLoadContext& ctx) {
   }
 }
 
+// ---------------------------------------------------------------- painting
+
 void TStatusBar::Paint(HDC dc) {
-  const TStyle& s = CurrentStyle();
-  RECT rc = ClientRect();
-  FillSolid(dc, rc, s.StatusFace);
+  FillSolid(dc, ClientRect(), CurrentStyle().StatusFace);
   if (simplePanel_) return;
-  HGDIOBJ oldFont = SelectObject(dc, hfont_ ? hfont_ : GetStockObject(DEFAULT_GUI_FONT));
+  const SelectScope font(dc, FontHandle() ? FontHandle() : GetStockObject(DEFAULT_GUI_FONT));
   SetBkMode(dc, TRANSPARENT);
   for (int i = 0; i < PanelCount(); ++i) {
     TStatusPanel& p = *panels_[static_cast<size_t>(i)];
     RECT r = PanelRect(i);
     if (p.Bevel != TStatusPanelBevel::pbNone)
       DrawEdge(dc, &r, p.Bevel == TStatusPanelBevel::pbLowered ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
-    if (p.Style == TStatusPanelStyle::psOwnerDraw) {
-      if (OnDrawPanel) {
-        canvas_ = dc;
-        try {
-          const int saved = SaveDC(dc);
-          OnDrawPanel(this, &p, r);
-          RestoreDC(dc, saved);
-        } catch (...) {
-          canvas_ = nullptr;
-          throw;
-        }
-        canvas_ = nullptr;
-      }
-      continue;
-    }
-    RECT tr{r.left + 2, r.top, r.right - 2, r.bottom};
-    UINT align = p.Alignment == TAlignment::taCenter ? DT_CENTER : p.Alignment == TAlignment::taRightJustify ? DT_RIGHT : DT_LEFT;
-    SetTextColor(dc, ResolveColor(font_.System ? clDefault : font_.Color, s.StatusText));
-    DrawTextW(dc, p.Text.c_str(), static_cast<int>(p.Text.size()), &tr,
-              align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    if (p.Style == TStatusPanelStyle::psOwnerDraw) PaintOwnerDrawn(dc, p, r);
+    else PaintText(dc, p, r);
   }
-  SelectObject(dc, oldFont);
 }
+
+void TStatusBar::PaintText(HDC dc, const TStatusPanel& p, const RECT& r) {
+  RECT tr{r.left + 2, r.top, r.right - 2, r.bottom};
+  SetTextColor(dc, ResolveColor(font_.System ? clDefault : font_.Color, CurrentStyle().StatusText));
+  DrawTextW(dc, p.Text.c_str(), static_cast<int>(p.Text.size()), &tr,
+            TextAlignment(p.Alignment) | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+}
+
+// The drawing event gets the bar's surface for its length; whatever it sets
+// there is undone afterwards, also when it raises.
+void TStatusBar::PaintOwnerDrawn(HDC dc, TStatusPanel& p, const RECT& r) {
+  if (!OnDrawPanel) return;
+  const SavedDcState saved(dc);
+  canvas_ = dc;
+  const ScopeExit noCanvas([this] { canvas_ = nullptr; });
+  OnDrawPanel(this, &p, r);
+}
+
+// ---------------------------------------------------------------- messages
 
 bool TStatusBar::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   switch (msg) {
@@ -145,45 +147,37 @@ bool TStatusBar::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) 
       result = 1;
       return true;
     case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd_, &ps);
-      try {
-        Paint(dc);
-      } catch (...) {
-        EndPaint(hwnd_, &ps);
-        throw;
-      }
-      EndPaint(hwnd_, &ps);
+      const PaintScope paint(hwnd_);
+      Paint(paint.Dc());
       result = 0;
       return true;
     }
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      SetCapture(hwnd_);
-      pressed_ = true;
+    default:
+      break;
+  }
+  switch (click_.Track(hwnd_, msg, lp)) {
+    case TClickTracker::Outcome::Clicked:
+      if (OnClick) OnClick(this);
       result = 0;
       return true;
-    case WM_LBUTTONUP:
-      if (pressed_) {
-        pressed_ = false;
-        ReleaseCapture();
-        POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
-        RECT rc = ClientRect();
-        if (PtInRect(&rc, pt) && OnClick) OnClick(this);
-      }
+    case TClickTracker::Outcome::Handled:
       result = 0;
       return true;
-    case WM_CAPTURECHANGED:
-      pressed_ = false;
-      return false;
+    case TClickTracker::Outcome::NotMouse:
+      break;
+  }
+  if (HandleQuery(msg, wp, lp, result)) return true;
+  return TControl::HandleMessage(msg, wp, lp, result);
+}
+
+// The status-bar messages of the system's control that the bar answers.
+bool TStatusBar::HandleQuery(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+  switch (msg) {
     case SB_GETRECT: {
       const int i = static_cast<int>(wp);
-      if (simplePanel_ || i < 0 || i >= PanelCount() || !lp) {
-        result = FALSE;
-        return true;
-      }
-      *reinterpret_cast<RECT*>(lp) = PanelRect(i);
-      result = TRUE;
+      const bool valid = !simplePanel_ && i >= 0 && i < PanelCount() && lp;
+      if (valid) *reinterpret_cast<RECT*>(lp) = PanelRect(i);
+      result = valid ? TRUE : FALSE;
       return true;
     }
     case SB_GETPARTS: {
@@ -211,12 +205,9 @@ bool TStatusBar::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) 
     }
     case SB_SETTEXTW: {
       const int i = LOBYTE(LOWORD(wp));
-      if (i < 0 || i >= PanelCount()) {
-        result = FALSE;
-        return true;
-      }
-      SetPanelText(i, lp ? String(reinterpret_cast<const wchar_t*>(lp)) : String());
-      result = TRUE;
+      const bool valid = i >= 0 && i < PanelCount();
+      if (valid) SetPanelText(i, lp ? String(reinterpret_cast<const wchar_t*>(lp)) : String());
+      result = valid ? TRUE : FALSE;
       return true;
     }
     case SB_SIMPLE:
@@ -227,7 +218,6 @@ bool TStatusBar::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) 
       result = simplePanel_ ? TRUE : FALSE;
       return true;
     default:
-      break;
+      return false;
   }
-  return TControl::HandleMessage(msg, wp, lp, result);
 }

@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <imm.h>
+#include <uxtheme.h>
 
 #include <algorithm>
 
@@ -23,8 +24,13 @@ void TrackLeave(HWND hwnd) {
   TrackMouseEvent(&tme);
 }
 
-HFONT SelectControlFont(HDC dc, HFONT font) {
-  return static_cast<HFONT>(SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT)));
+HGDIOBJ ControlFont(HFONT font) { return font ? font : GetStockObject(DEFAULT_GUI_FONT); }
+
+// Whether the dialog manager asks about the Enter key (WM_GETDLGCODE's lParam
+// is the message it is about to handle, or null).
+bool AsksAboutEnter(LPARAM lp) {
+  const auto* m = reinterpret_cast<const MSG*>(lp);
+  return m && (m->message == WM_KEYDOWN || m->message == WM_CHAR) && m->wParam == VK_RETURN;
 }
 
 }  // namespace
@@ -44,13 +50,35 @@ void TButton::Click() {
 }
 
 bool TButton::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
-  if (msg == WM_MOUSEMOVE && !hot_) {
-    hot_ = true;
-    TrackLeave(hwnd_);
-    InvalidateRect(hwnd_, nullptr, FALSE);
-  } else if (msg == WM_MOUSELEAVE) {
-    hot_ = false;
-    InvalidateRect(hwnd_, nullptr, FALSE);
+  switch (msg) {
+    case WM_MOUSEMOVE:
+      if (!hot_) {
+        hot_ = true;
+        TrackLeave(hwnd_);
+        InvalidateRect(hwnd_, nullptr, FALSE);
+      }
+      break;
+    case WM_MOUSELEAVE:
+      hot_ = false;
+      InvalidateRect(hwnd_, nullptr, FALSE);
+      break;
+    case WM_GETDLGCODE:
+      // Enter on the focused button presses it: the dialog manager hands
+      // the key to the button instead of looking for a default button.
+      if (!AsksAboutEnter(lp)) break;
+      result = DefaultHandler(msg, wp, lp) | DLGC_WANTMESSAGE;
+      return true;
+    case WM_KEYDOWN:
+      if (wp != VK_RETURN) break;
+      if ((lp & 0x40000000) == 0) Click();  // not for the key's auto-repeat
+      result = 0;
+      return true;
+    case WM_CHAR:
+      if (wp != VK_RETURN) break;
+      result = 0;  // the key already acted when it went down
+      return true;
+    default:
+      break;
   }
   return TControl::HandleMessage(msg, wp, lp, result);
 }
@@ -63,7 +91,7 @@ bool TButton::HandleParentNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result
   }
   if (msg == WM_DRAWITEM) {
     const auto& dis = *reinterpret_cast<DRAWITEMSTRUCT*>(lp);
-    DrawPushButton(dis.hDC, dis.rcItem, Caption(), hfont_, StateOf(dis, hot_), CurrentDpi());
+    DrawPushButton(dis.hDC, dis.rcItem, Caption(), FontHandle(), StateOf(dis, hot_), CurrentDpi());
     result = TRUE;
     return true;
   }
@@ -85,67 +113,38 @@ void TCheckBox::SetChecked(bool checked) {
   if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
+void TCheckBox::Toggle() {
+  SetChecked(!checked_);
+  if (OnClick) OnClick(this);
+}
+
 void TCheckBox::ApplyProperty(const TPropertyDesc& p, TLoadContext& ctx) {
-  if (p.Name == L"Checked") {
-    checked_ = PropBool(p);
-  } else if (p.Name == L"State") {
-    String v = PropIdent(p);
-    if (v == L"cbChecked") checked_ = true;
-    else if (v == L"cbUnchecked") checked_ = false;
-    else BadValue(p);
-  } else {
-    TControl::ApplyProperty(p, ctx);
-  }
+  static constexpr TWord<bool> kStates[] = {{L"cbChecked", true}, {L"cbUnchecked", false}};
+  if (p.Name == L"Checked") checked_ = PropBool(p);
+  else if (p.Name == L"State") checked_ = PropWord(p, kStates);
+  else TControl::ApplyProperty(p, ctx);
 }
 
 bool TCheckBox::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
-  auto toggle = [this] {
-    SetChecked(!checked_);
-    if (OnClick) OnClick(this);
-  };
+  if (HandleButtonMessage(msg, wp, result)) return true;
+  if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK) ::SetFocus(hwnd_);
+  switch (click_.Track(hwnd_, msg, lp)) {
+    case TClickTracker::Outcome::Clicked:
+      Toggle();
+      result = 0;
+      return true;
+    case TClickTracker::Outcome::Handled:
+      result = 0;
+      return true;
+    case TClickTracker::Outcome::NotMouse:
+      break;
+  }
   switch (msg) {
-    case WM_GETDLGCODE:
-      result = DLGC_BUTTON | DLGC_WANTCHARS;
-      return true;
-    case BM_GETCHECK:
-      result = checked_ ? BST_CHECKED : BST_UNCHECKED;
-      return true;
-    case BM_SETCHECK:
-      SetChecked(wp == BST_CHECKED);
-      result = 0;
-      return true;
-    case BM_CLICK:
-      if (IsWindowEnabled(hwnd_)) toggle();
-      result = 0;
-      return true;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      SetFocus(hwnd_);
-      SetCapture(hwnd_);
-      pressed_ = true;
-      result = 0;
-      return true;
-    case WM_LBUTTONUP:
-      if (pressed_) {
-        pressed_ = false;
-        ReleaseCapture();
-        POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
-        RECT rc;
-        GetClientRect(hwnd_, &rc);
-        if (PtInRect(&rc, pt)) toggle();
-      }
-      result = 0;
-      return true;
-    case WM_CAPTURECHANGED:
-      pressed_ = false;
-      return false;
     case WM_CHAR:
-      if (wp == L' ') {
-        toggle();
-        result = 0;
-        return true;
-      }
-      return false;
+      if (wp != L' ') break;
+      Toggle();
+      result = 0;
+      return true;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
     case WM_ENABLE:
@@ -159,54 +158,8 @@ bool TCheckBox::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
       result = 1;
       return true;
     case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd_, &ps);
-      const TStyle& s = CurrentStyle();
-      const int dpi = CurrentDpi();
-      const bool disabled = !IsWindowEnabled(hwnd_);
-      RECT rc;
-      GetClientRect(hwnd_, &rc);
-      FillSolid(dc, rc, s.Window);
-      const int box = MulDiv(13, dpi, 96);
-      RECT br{0, (rc.bottom - box) / 2, box, (rc.bottom - box) / 2 + box};
-      if (StyleApplied()) {
-        COLORREF face = checked_ ? (disabled ? s.DisabledText : s.Accent) : s.EditFace;
-        FillSolid(dc, br, face);
-        FrameSolid(dc, br, disabled ? s.DisabledText : (checked_ ? s.AccentPressed : s.Border));
-        if (checked_) {
-          HPEN pen = CreatePen(PS_SOLID, std::max(1, MulDiv(2, dpi, 96)), s.AccentText);
-          HGDIOBJ old = SelectObject(dc, pen);
-          POINT pts[3] = {{br.left + MulDiv(3, dpi, 96), br.top + MulDiv(6, dpi, 96)},
-                          {br.left + MulDiv(5, dpi, 96), br.top + MulDiv(9, dpi, 96)},
-                          {br.left + MulDiv(10, dpi, 96), br.top + MulDiv(3, dpi, 96)}};
-          Polyline(dc, pts, 3);
-          SelectObject(dc, old);
-          DeleteObject(pen);
-        }
-      } else {
-        DrawFrameControl(dc, &br, DFC_BUTTON,
-                         DFCS_BUTTONCHECK | DFCS_FLAT | (checked_ ? DFCS_CHECKED : 0) | (disabled ? DFCS_INACTIVE : 0));
-      }
-      HFONT old = SelectControlFont(dc, hfont_);
-      String text = Caption();
-      RECT tr{box + MulDiv(4, dpi, 96), 0, rc.right, rc.bottom};
-      SetBkMode(dc, TRANSPARENT);
-      SetTextColor(dc, disabled ? s.DisabledText : ResolveColor(font_.Color, s.WindowText));
-      DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-      if (GetFocus() == hwnd_) {
-        RECT fr = tr;
-        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &fr, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
-        int th = fr.bottom - fr.top;
-        fr.top = (rc.bottom - th) / 2 - 1;
-        fr.bottom = fr.top + th + 2;
-        fr.right = std::min(fr.right + 2, rc.right);
-        fr.left -= 1;
-        SetTextColor(dc, RGB(0, 0, 0));
-        SetBkColor(dc, RGB(255, 255, 255));
-        DrawFocusRect(dc, &fr);
-      }
-      SelectObject(dc, old);
-      EndPaint(hwnd_, &ps);
+      const PaintScope paint(hwnd_);
+      Paint(paint.Dc());
       result = 0;
       return true;
     }
@@ -214,6 +167,83 @@ bool TCheckBox::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
       break;
   }
   return TControl::HandleMessage(msg, wp, lp, result);
+}
+
+// The messages by which the system's check box is asked and set.
+bool TCheckBox::HandleButtonMessage(UINT msg, WPARAM wp, LRESULT& result) {
+  switch (msg) {
+    case WM_GETDLGCODE:
+      result = DLGC_BUTTON | DLGC_WANTCHARS;
+      return true;
+    case BM_GETCHECK:
+      result = checked_ ? BST_CHECKED : BST_UNCHECKED;
+      return true;
+    case BM_SETCHECK:
+      SetChecked(wp == BST_CHECKED);
+      result = 0;
+      return true;
+    case BM_CLICK:
+      if (IsWindowEnabled(hwnd_)) Toggle();
+      result = 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TCheckBox::Paint(HDC dc) {
+  const int dpi = CurrentDpi();
+  const bool disabled = !IsWindowEnabled(hwnd_);
+  RECT rc;
+  GetClientRect(hwnd_, &rc);
+  FillSolid(dc, rc, CurrentStyle().Window);
+  const int box = MulDiv(13, dpi, 96);
+  const RECT br{0, (rc.bottom - box) / 2, box, (rc.bottom - box) / 2 + box};
+  PaintBox(dc, br, disabled);
+  const RECT tr{box + MulDiv(4, dpi, 96), 0, rc.right, rc.bottom};
+  PaintCaption(dc, tr, rc, disabled);
+}
+
+// The box: the accent face with a tick when checked, in the style; the
+// system's flat check box otherwise.
+void TCheckBox::PaintBox(HDC dc, RECT br, bool disabled) {
+  if (!StyleApplied()) {
+    DrawFrameControl(dc, &br, DFC_BUTTON,
+                     DFCS_BUTTONCHECK | DFCS_FLAT | (checked_ ? DFCS_CHECKED : 0) | (disabled ? DFCS_INACTIVE : 0));
+    return;
+  }
+  const TStyle& s = CurrentStyle();
+  FillSolid(dc, br, checked_ ? (disabled ? s.DisabledText : s.Accent) : s.EditFace);
+  FrameSolid(dc, br, disabled ? s.DisabledText : (checked_ ? s.AccentPressed : s.Border));
+  if (!checked_) return;
+  const int dpi = CurrentDpi();
+  const GdiObject<HPEN> pen(CreatePen(PS_SOLID, std::max(1, MulDiv(2, dpi, 96)), s.AccentText));
+  const SelectScope selected(dc, pen.Get());
+  const POINT tick[3] = {{br.left + MulDiv(3, dpi, 96), br.top + MulDiv(6, dpi, 96)},
+                         {br.left + MulDiv(5, dpi, 96), br.top + MulDiv(9, dpi, 96)},
+                         {br.left + MulDiv(10, dpi, 96), br.top + MulDiv(3, dpi, 96)}};
+  Polyline(dc, tick, 3);
+}
+
+// The caption in tr, with the focus rectangle around it while focused.
+void TCheckBox::PaintCaption(HDC dc, RECT tr, const RECT& client, bool disabled) {
+  const TStyle& s = CurrentStyle();
+  const SelectScope font(dc, ControlFont(FontHandle()));
+  const String text = Caption();
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, disabled ? s.DisabledText : ResolveColor(font_.Color, s.WindowText));
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  if (GetFocus() != hwnd_) return;
+  RECT fr = tr;
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &fr, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+  const int th = fr.bottom - fr.top;
+  fr.top = (client.bottom - th) / 2 - 1;
+  fr.bottom = fr.top + th + 2;
+  fr.right = std::min(fr.right + 2, client.right);
+  fr.left -= 1;
+  SetTextColor(dc, RGB(0, 0, 0));
+  SetBkColor(dc, RGB(255, 255, 255));
+  DrawFocusRect(dc, &fr);
 }
 
 // ---------------------------------------------------------------- TGroupBox
@@ -237,32 +267,8 @@ bool TGroupBox::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
       InvalidateRect(hwnd_, nullptr, TRUE);
       return true;
     case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd_, &ps);
-      const TStyle& s = CurrentStyle();
-      const int dpi = CurrentDpi();
-      RECT rc;
-      GetClientRect(hwnd_, &rc);
-      FillSolid(dc, rc, s.Window);
-      HFONT old = SelectControlFont(dc, hfont_);
-      String text = Caption();
-      SIZE ext{0, 0};
-      GetTextExtentPoint32W(dc, L"0", 1, &ext);
-      const int th = ext.cy;
-      RECT frame{rc.left, rc.top + th / 2, rc.right, rc.bottom};
-      if (StyleApplied()) FrameSolid(dc, frame, s.Border);
-      else DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
-      if (!text.empty()) {
-        RECT tr{MulDiv(8, dpi, 96), 0, rc.right - MulDiv(8, dpi, 96), th};
-        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &tr, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
-        RECT gap{tr.left - 2, tr.top, std::min(tr.right + 2, rc.right), tr.bottom};
-        FillSolid(dc, gap, s.Window);
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, IsWindowEnabled(hwnd_) ? ResolveColor(font_.Color, s.WindowText) : s.DisabledText);
-        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &tr, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
-      }
-      SelectObject(dc, old);
-      EndPaint(hwnd_, &ps);
+      const PaintScope paint(hwnd_);
+      Paint(paint.Dc());
       result = 0;
       return true;
     }
@@ -270,6 +276,30 @@ bool TGroupBox::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
       break;
   }
   return TControl::HandleMessage(msg, wp, lp, result);
+}
+
+void TGroupBox::Paint(HDC dc) {
+  const TStyle& s = CurrentStyle();
+  const int dpi = CurrentDpi();
+  RECT rc;
+  GetClientRect(hwnd_, &rc);
+  FillSolid(dc, rc, s.Window);
+  const SelectScope font(dc, ControlFont(FontHandle()));
+  const String text = Caption();
+  SIZE ext{0, 0};
+  GetTextExtentPoint32W(dc, L"0", 1, &ext);
+  const int th = ext.cy;
+  RECT frame{rc.left, rc.top + th / 2, rc.right, rc.bottom};
+  if (StyleApplied()) FrameSolid(dc, frame, s.Border);
+  else DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+  if (text.empty()) return;
+  RECT tr{MulDiv(8, dpi, 96), 0, rc.right - MulDiv(8, dpi, 96), th};
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &tr, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+  const RECT gap{tr.left - 2, tr.top, std::min(tr.right + 2, rc.right), tr.bottom};
+  FillSolid(dc, gap, s.Window);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, IsWindowEnabled(hwnd_) ? ResolveColor(font_.Color, s.WindowText) : s.DisabledText);
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &tr, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
 }
 
 // ---------------------------------------------------------------- TMemo
@@ -297,13 +327,11 @@ void TMemo::SyncText() {
 }
 
 void TMemo::ApplyProperty(const TPropertyDesc& p, TLoadContext& ctx) {
+  // A bevel edge takes a pixel unless it is bvNone.
+  static constexpr TWord<int> kBevels[] = {{L"bvNone", 0}, {L"bvSpace", 1}, {L"bvLowered", 1}, {L"bvRaised", 1}};
+  static constexpr TWord<bool> kScrollBars[] = {{L"ssNone", false}, {L"ssVertical", true}, {L"ssBoth", true}};
+  static constexpr TWord<TBevelKind> kBevelKinds[] = {{L"bkNone", TBevelKind::bkNone}, {L"bkFlat", TBevelKind::bkFlat}};
   const String& n = p.Name;
-  auto bevel = [&p] {
-    String v = PropIdent(p);
-    if (v == L"bvNone") return 0;
-    if (v == L"bvSpace" || v == L"bvLowered" || v == L"bvRaised") return 1;
-    BadValue(p);
-  };
   if (n == L"Lines.Strings") {
     if (p.Value.kind != TPropertyValue::Kind::StringList) BadValue(p);
     lines_.Assign(p.Value.Items);
@@ -312,19 +340,13 @@ void TMemo::ApplyProperty(const TPropertyDesc& p, TLoadContext& ctx) {
   } else if (n == L"WordWrap") {
     wordWrap_ = PropBool(p);
   } else if (n == L"ScrollBars") {
-    String v = PropIdent(p);
-    if (v == L"ssNone") scrollBars_ = false;
-    else if (v == L"ssVertical" || v == L"ssBoth") scrollBars_ = true;
-    else BadValue(p);
+    scrollBars_ = PropWord(p, kScrollBars);
   } else if (n == L"BevelKind") {
-    String v = PropIdent(p);
-    if (v == L"bkNone") bevelKind_ = TBevelKind::bkNone;
-    else if (v == L"bkFlat") bevelKind_ = TBevelKind::bkFlat;
-    else BadValue(p);
+    bevelKind_ = PropWord(p, kBevelKinds);
   } else if (n == L"BevelInner") {
-    bevelInner_ = bevel();
+    bevelInner_ = PropWord(p, kBevels);
   } else if (n == L"BevelOuter") {
-    bevelOuter_ = bevel();
+    bevelOuter_ = PropWord(p, kBevels);
   } else if (n == L"ImeName") {
     imeName_ = PropString(p);
   } else {
@@ -391,14 +413,13 @@ bool TMemo::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
       result = DefaultHandler(msg, wp, lp);
       int b = BevelWidth();
       if (b > 0) {
-        HDC dc = GetWindowDC(hwnd_);
+        const WindowDc dc(hwnd_, WindowDc::Area::Window);
         RECT wr;
         GetWindowRect(hwnd_, &wr);
         OffsetRect(&wr, -wr.left, -wr.top);
         const TStyle& s = CurrentStyle();
-        FrameSolid(dc, wr, s.EditFace, b);
-        FrameSolid(dc, wr, StyleApplied() ? s.Border : GetSysColor(COLOR_BTNSHADOW), 1);
-        ReleaseDC(hwnd_, dc);
+        FrameSolid(dc.Get(), wr, s.EditFace, b);
+        FrameSolid(dc.Get(), wr, StyleApplied() ? s.Border : GetSysColor(COLOR_BTNSHADOW), 1);
       }
       return true;
     }
@@ -491,10 +512,7 @@ TControl::CreateParams TProgressBar::GetCreateParams() {
 void TProgressBar::AfterCreate() {
   if (StyleApplied()) {
     // Themed progress bars ignore custom colours; draw this one classic.
-    using Fn = HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR);
-    static HMODULE ux = LoadLibraryW(L"uxtheme.dll");
-    static Fn setTheme = ux ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(ux, "SetWindowTheme"))) : nullptr;
-    if (setTheme) setTheme(hwnd_, L" ", L" ");
+    SetWindowTheme(hwnd_, L" ", L" ");
     SendMessageW(hwnd_, PBM_SETBARCOLOR, 0, static_cast<LPARAM>(CurrentStyle().Accent));
     SendMessageW(hwnd_, PBM_SETBKCOLOR, 0, static_cast<LPARAM>(CurrentStyle().ProgressTrack));
   }

@@ -3,9 +3,13 @@
 
 #include <windows.h>
 
+#include <cstddef>
+#include <vector>
+
 #include "Controls.h"
 #include "FormDescription.h"
 #include "Forms.h"
+#include "GdiScopes.h"
 #include "Style.h"
 
 // The form builder's state while it applies properties.
@@ -27,11 +31,49 @@ TDrawPanelEvent DrawPanelHandler(TLoadContext& ctx, const TPropertyDesc& p);
 TAlignment PropAlignment(const TPropertyDesc& p);
 COLORREF PropColor(const TPropertyDesc& p);
 
+// One word of a property's value and what it stands for (taCenter ->
+// TAlignment::taCenter); a table of them maps the words a property takes.
+template <class T>
+struct TWord {
+  const wchar_t* word;
+  T value;
+};
+
+// The value that the identifier of p stands for in table; BadValue for a
+// word the table does not hold or a value that is no identifier.
+template <class T, std::size_t N>
+T PropWord(const TPropertyDesc& p, const TWord<T> (&table)[N]) {
+  const String v = PropIdent(p);
+  for (const TWord<T>& w : table)
+    if (v == w.word) return w.value;
+  BadValue(p);
+}
+
+// The values that the members of the set p ([fsBold, fsItalic]) stand for,
+// in their order; BadValue for an unknown member or a value that is no set.
+template <class T, std::size_t N>
+std::vector<T> PropWordSet(const TPropertyDesc& p, const TWord<T> (&table)[N]) {
+  if (p.Value.kind != TPropertyValue::Kind::Set) BadValue(p);
+  std::vector<T> values;
+  for (const String& member : p.Value.Items) {
+    const TWord<T>* found = nullptr;
+    for (const TWord<T>& w : table) {
+      if (member == w.word) {
+        found = &w;
+        break;
+      }
+    }
+    if (!found) BadValue(p);
+    values.push_back(found->value);
+  }
+  return values;
+}
+
 // Style state (Style.cpp).
 void SetCurrentStyle(const TStyle* style);
 
-// DPI helpers that work on every Windows version (newer functions are looked
-// up at run time).
+// DPI helpers that work on every supported Windows version: the functions
+// that came with Windows 8.1 and 10 are looked up at run time.
 int DpiForWindow(HWND hwnd);
 int DpiForPrimaryMonitor();
 bool AdjustWindowRectForDpi(RECT* rc, DWORD style, DWORD exStyle, int dpi);
@@ -50,4 +92,3 @@ void DrawPushButton(HDC dc, RECT rc, const String& text, HFONT font, ButtonState
 COLORREF ResolveColor(COLORREF c, COLORREF fallback);
 HBRUSH CachedBrush(COLORREF color);
 
-constexpr const wchar_t* kControlProp = L"Lumivar.Control";

@@ -25,14 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path ToFsPath(const String& s) {
-#ifdef _WIN32
-  return fs::path(s);
-#else
-  return fs::path(WideToUtf8(s));
-#endif
-}
-
 std::string ReadBytes(const String& path) {
   std::ifstream in(ToFsPath(path), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -84,13 +84,6 @@ class Sleepers {
   }
 
  private:
-  static std::filesystem::path ToFsPath(const String& s) {
-#ifdef _WIN32
-    return std::filesystem::path(s);
-#else
-    return std::filesystem::path(WideToUtf8(s));
-#endif
-  }
   TempDir dir_;
   std::vector<std::unique_ptr<ChildProcess>> processes_;  // ended before dir_ is removed
 };

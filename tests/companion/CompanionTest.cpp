@@ -174,8 +174,9 @@ class CompanionCommands : public ::testing::Test {
   // pack lies beside the tool), with its output redirected to pipes.
   CliResult RunExe(const std::vector<String>& args) {
     const String exe = Layout().tool + L"LumivarCli.exe";
-    if (GetFileAttributesW(exe.c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (GetFileAttributesW(exe.c_str()) == INVALID_FILE_ATTRIBUTES) {
       EXPECT_TRUE(CopyFileW(Utf8ToWide(LUMIVAR_CLI).c_str(), exe.c_str(), FALSE));
+    }
     String command = L"\"" + exe + L"\"";
     for (const String& a : args) command += L" " + a;
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};

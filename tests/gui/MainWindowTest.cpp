@@ -40,11 +40,6 @@ SystemCall Recover() { return {L"recover", String(), String(), 0}; }
 const String kUndoneText = L"上次的切换中文版没有完成（程序被结束或电脑断电），已撤销它所做的全部更改，IDE 已恢复到操作之前的状态。";
 const String kNotUndoneText = L"上次的还原英文版没有完成，它所做的更改未能全部撤销，在此之前不能切换或还原。";
 
-std::ostream& operator<<(std::ostream& os, const SystemCall& c) {
-  return os << WideToUtf8(c.what) << "(" << WideToUtf8(c.text) << "|" << WideToUtf8(c.title) << "|0x" << std::hex
-            << c.flags << std::dec << ")";
-}
-
 const String kBds = kRoot + L"bin\\bds.exe";
 
 class MainWindowTest : public ::testing::Test {
@@ -218,7 +213,7 @@ TEST_P(StartupTest, ChecksInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartupTest, ::testing::ValuesIn(kStartCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // IDE and compiler processes that really run: copies of the sleeper inside
 // the registered IDE root and, under the same names, inside another
@@ -282,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, RunningIdeTest,
                                            ProcessCase{"No", true, IDNO, true, false, true},
                                            ProcessCase{"Cancel", true, IDCANCEL, true, false, false},
                                            ProcessCase{"OnlyAnotherInstallationRuns", false, IDYES, false, false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // ---------------------------------------------------------------- the window as shown
 
@@ -349,10 +344,14 @@ TEST_F(MainWindowTest, WindowAsShown) {
     EXPECT_EQ(r.top, e.rect.top);
     EXPECT_EQ(r.right, e.rect.right);
     EXPECT_EQ(r.bottom, e.rect.bottom);
-    if (e.text) EXPECT_EQ(WindowText(h), e.text);
+    if (e.text) {
+      EXPECT_EQ(WindowText(h), e.text);
+    }
     EXPECT_EQ(IsWindowEnabled(h) != FALSE, e.enabled);
     EXPECT_TRUE(IsWindowVisible(h));
-    if (e.checked >= 0) EXPECT_EQ(SendMessageW(h, BM_GETCHECK, 0, 0), e.checked);
+    if (e.checked >= 0) {
+      EXPECT_EQ(SendMessageW(h, BM_GETCHECK, 0, 0), e.checked);
+    }
   }
 
   // The information text: 14 lines, as in its source, in the model and the window.
@@ -381,7 +380,9 @@ TEST_F(MainWindowTest, WindowAsShown) {
 // shows the same 14 lines. The suite runs a second time under an English
 // locale (code page 1252), where LUMIVAR_EXPECT_ACP tells this test so.
 TEST_F(MainWindowTest, InformationTextIsTheSameOnAnyCodePage) {
-  if (const char* expected = std::getenv("LUMIVAR_EXPECT_ACP")) EXPECT_EQ(GetACP(), std::stoul(expected));
+  if (const char* expected = std::getenv("LUMIVAR_EXPECT_ACP")) {
+    EXPECT_EQ(GetACP(), std::stoul(expected));
+  }
   Open();
   ASSERT_FALSE(sys.Ended());
   EXPECT_EQ(form->Memo1->Lines().Strings(), SourceLinesOfInformationText());
@@ -586,7 +587,7 @@ TEST_P(CommandTest, Click) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandTest, ::testing::ValuesIn(kCommandCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // While an operation is not taken back, neither button starts one: each
 // click tries the recovery again and says how it went.

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <set>
 #include <vector>
 
@@ -15,13 +16,19 @@
 #include "Exceptions.h"
 
 struct SystemCall {
-  String what;  // "box", "dialog", "report", "end", "kill", "running", "shell", "chs", "en", "version"
-  String text;  // message text, process name, file name ...
-  String title;
+  String what{};  // "box", "dialog", "report", "end", "kill", "running", "shell", "chs", "en", "version"
+  String text{};  // message text, process name, file name ...
+  String title{};
   UINT flags = 0;
 
   bool operator==(const SystemCall&) const = default;
 };
+
+// How a failing expectation prints a call.
+inline std::ostream& operator<<(std::ostream& os, const SystemCall& c) {
+  return os << WideToUtf8(c.what) << "(" << WideToUtf8(c.text) << "|" << WideToUtf8(c.title) << "|0x" << std::hex
+            << c.flags << std::dec << ")";
+}
 
 class ScriptedSystem : public IAppSystem {
  public:

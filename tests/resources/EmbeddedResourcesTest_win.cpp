@@ -50,7 +50,8 @@ void WalkVersionBlock(const Bytes& b, size_t at, const std::string& parent, std:
       for (size_t i = 0; i < valueBytes; i += 2) {
         char buf[8];
         snprintf(buf, sizeof buf, "%04X", unsigned(Le16(b, p + i)));
-        hex += (hex.empty() ? "" : " ") + std::string(buf);
+        if (!hex.empty()) hex += ' ';
+        hex += buf;
       }
       out[path] = hex;
     }

@@ -16,22 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path ToPath(const String& s) {
-#ifdef _WIN32
-  return fs::path(s);
-#else
-  return fs::path(WideToUtf8(s));
-#endif
-}
-
-String FromPath(const fs::path& p) {
-#ifdef _WIN32
-  return p.wstring();
-#else
-  return Utf8ToWide(p.string());
-#endif
-}
-
 #ifndef _WIN32
 // Makes everything below p writable so that a read-only fixture can be removed.
 void MakeWritable(const fs::path& p) {
@@ -76,6 +60,22 @@ void RemoveTreeNoFollow(const std::wstring& dir) {
 
 }  // namespace
 
+fs::path ToFsPath(const String& path) {
+#ifdef _WIN32
+  return fs::path(path);
+#else
+  return fs::path(WideToUtf8(path));
+#endif
+}
+
+String FromFsPath(const fs::path& path) {
+#ifdef _WIN32
+  return path.wstring();
+#else
+  return Utf8ToWide(path.string());
+#endif
+}
+
 wchar_t NativeSeparator() {
 #ifdef _WIN32
   return L'\\';
@@ -94,7 +94,7 @@ TempDir::TempDir() {
     const fs::path p = fs::temp_directory_path() / name;
     std::error_code ec;
     if (fs::create_directory(p, ec)) {
-      path_ = FromPath(p);
+      path_ = FromFsPath(p);
       return;
     }
   }
@@ -106,7 +106,7 @@ TempDir::~TempDir() {
   RemoveTreeNoFollow(path_);
 #else
   std::error_code ec;
-  const auto p = ToPath(path_);
+  const auto p = ToFsPath(path_);
   MakeWritable(p);
   fs::remove_all(p, ec);
 #endif

@@ -2,6 +2,7 @@
 // everything in it when the object goes out of scope.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "Strings.h"
@@ -27,3 +28,8 @@ class TempDir {
 
 // The platform's path separator: L'\\' on Windows, L'/' elsewhere.
 wchar_t NativeSeparator();
+
+// A path of ours as the standard library's: UTF-16 on Windows, UTF-8 bytes
+// on POSIX (where the name is otherwise taken as is: no separator turned).
+std::filesystem::path ToFsPath(const String& path);
+String FromFsPath(const std::filesystem::path& path);

@@ -42,7 +42,7 @@ TEST(FormDescription, ParsesObjectsPropertiesAndEveryValueKind) {
   EXPECT_EQ(d.Find(L"Font.Height")->Value.Integer, -12);
   EXPECT_EQ(d.Find(L"Font.Height")->Line, 4);
   EXPECT_EQ(d.Find(L"Font.Name")->Value.Text, L"微软雅黑");
-  EXPECT_EQ(d.Find(L"Caption")->Value.kind, TPropertyValue::Kind::String);
+  EXPECT_EQ(d.Find(L"Caption")->Value.kind, TPropertyValue::Kind::QuotedString);
   EXPECT_EQ(d.Find(L"Caption")->Value.Text, L"it's\r\nnext line");
   EXPECT_EQ(d.Find(L"BorderIcons")->Value.kind, TPropertyValue::Kind::Set);
   EXPECT_EQ(d.Find(L"BorderIcons")->Value.Items, (std::vector<String>{L"biSystemMenu", L"biMinimize"}));

@@ -95,7 +95,9 @@ TEST_F(MainForm, ControlsHaveTheDescribedPlacesTextsFontsAndStates) {
       EXPECT_EQ(lf.lfHeight, r.fontHeight);
       EXPECT_EQ(String(lf.lfFaceName), L"微软雅黑");
     }
-    if (r.checked >= 0) EXPECT_EQ(SendMessageW(h, BM_GETCHECK, 0, 0), r.checked ? BST_CHECKED : BST_UNCHECKED);
+    if (r.checked >= 0) {
+      EXPECT_EQ(SendMessageW(h, BM_GETCHECK, 0, 0), r.checked ? BST_CHECKED : BST_UNCHECKED);
+    }
   }
   // The status bar alone takes the system's status-bar font.
   NONCLIENTMETRICSW ncm{};

@@ -9,20 +9,11 @@
 #include <vector>
 
 #include "Forms.h"
+#include "MainFormFields.h"
 
-struct TTestMainForm : TForm {
-  TMemo* Memo1 = nullptr;
-  TButton* btn_chs = nullptr;
-  TButton* btn_en = nullptr;
-  TStatusBar* StatusBar1 = nullptr;
-  TGroupBox* GroupBox1 = nullptr;
-  TGroupBox* GroupBox2 = nullptr;
-  TCheckBox* cbx_ide = nullptr;
-  TCheckBox* cbx_dotnet = nullptr;
-  TCheckBox* cbx_welcome = nullptr;
-  TCheckBox* cbx_Source = nullptr;
-  TImageList* ImageList1 = nullptr;
-
+// The main window's description with the program's own field list and
+// handlers that count what reaches them.
+struct TTestMainForm : TForm, TMainFormFields {
   int chsClicks = 0, enClicks = 0, barClicks = 0, creates = 0;
   bool visibleAtCreate = true, fieldsBoundAtCreate = false;
   struct Draw {
@@ -34,17 +25,7 @@ struct TTestMainForm : TForm {
   std::function<void()> onChs;  // extra work for btn_chsClick
 
   TTestMainForm() {
-    RegisterField(L"Memo1", Memo1);
-    RegisterField(L"btn_chs", btn_chs);
-    RegisterField(L"btn_en", btn_en);
-    RegisterField(L"StatusBar1", StatusBar1);
-    RegisterField(L"GroupBox1", GroupBox1);
-    RegisterField(L"GroupBox2", GroupBox2);
-    RegisterField(L"cbx_ide", cbx_ide);
-    RegisterField(L"cbx_dotnet", cbx_dotnet);
-    RegisterField(L"cbx_welcome", cbx_welcome);
-    RegisterField(L"cbx_Source", cbx_Source);
-    RegisterField(L"ImageList1", ImageList1);
+    RegisterFields(*this);
     RegisterHandler(L"btn_chsClick", [this](TObject*) {
       ++chsClicks;
       if (onChs) onChs();
