@@ -404,7 +404,14 @@ std::optional<std::uint64_t> PeakMemoryGrowthInOwnProcess(const String& tool, co
 #ifdef _WIN32
   wchar_t self[MAX_PATH * 2] = {};
   ::GetModuleFileNameW(nullptr, self, MAX_PATH * 2);
-  String commandLine = L"\"" + String(self) + L"\" --peak-memory \"" + tool + L"\" \"" + ide + L"\"";
+  // In a quoted argument, backslashes before the closing quote are doubled
+  // (the folders end with one).
+  const auto quoted = [](const String& arg) {
+    String q = L"\"" + arg;
+    for (auto it = arg.rbegin(); it != arg.rend() && *it == L'\\'; ++it) q += L'\\';
+    return q + L"\"";
+  };
+  String commandLine = quoted(self) + L" --peak-memory " + quoted(tool) + L" " + quoted(ide);
   STARTUPINFOW si{};
   si.cb = sizeof(si);
   PROCESS_INFORMATION pi{};
@@ -440,7 +447,13 @@ std::optional<std::uint64_t> PeakMemoryGrowthInOwnProcess(const String& tool, co
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[1]) == "--peak-memory") return PeakMemoryProbe(Utf8ToWide(argv[2]), Utf8ToWide(argv[3]));
+  if (argc > 1 && std::string(argv[1]) == "--peak-memory") {
+    if (argc != 4) {
+      std::fprintf(stderr, "usage: engine_bench --peak-memory TOOL IDE\n");
+      return 2;
+    }
+    return PeakMemoryProbe(Utf8ToWide(argv[2]), Utf8ToWide(argv[3]));
+  }
 
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const String base = argc > 2 ? Utf8ToWide(argv[2]) : TempRoot();
@@ -520,6 +533,28 @@ int main(int argc, char** argv) {
   print("engine_restore_s", SpreadOf(engineRestore), "");
   print("switch_ratio", SpreadOf(switchRatios), "");
   print("restore_ratio", SpreadOf(restoreRatios), "");
+
+  // The checks before the first change on their own: the plan and every
+  // check of it, as each operation makes them, apart from its steps.
+  std::vector<double> checkSwitch, checkRestore;
+  for (int r = 0; r < rounds; ++r) {
+    CountingHost host, back;
+    Settle();
+    auto start = std::chrono::steady_clock::now();
+    if (!CheckBeforeChange(context, PlanSwitch(context)).empty()) std::printf("the switch would be refused\n");
+    checkSwitch.push_back(Seconds(start));
+    EngineSwitch(context, host);
+    Settle();
+    start = std::chrono::steady_clock::now();
+    if (!CheckBeforeChange(context, PlanRestore(context)).empty()) std::printf("the restore would be refused\n");
+    checkRestore.push_back(Seconds(start));
+    EngineRestore(context, back);
+  }
+  const Spread cs = SpreadOf(checkSwitch), cr = SpreadOf(checkRestore);
+  print("preflight_switch_s", cs, "");
+  print("preflight_restore_s", cr, "");
+  std::printf("preflight_share: switch %.1f%%, restore %.1f%% of the engine's median time (included in it)\n",
+              100.0 * cs.median / SpreadOf(engineSwitch).median, 100.0 * cr.median / SpreadOf(engineRestore).median);
 
   if (const auto growth = PeakMemoryGrowthInOwnProcess(tool, ide))
     std::printf("peak_memory_growth_bytes=%llu (%.2f MB, one switch and restore in a process of its own)\n",

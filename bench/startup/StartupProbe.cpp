@@ -7,14 +7,17 @@
 // from round to round (so that no program always runs first or after the same
 // one), after WARMUP rounds that are not counted. For each start the clock
 // runs from just before CreateProcess until the program's main window is
-//   - visible: a visible top-level window of the process exists (a message
-//     box instead ends the run with an error: the start-up checks did not
-//     pass);
-//   - idle: the window's thread has taken a message sent to it, which it does
-//     only from its message loop, after the window has been created and shown;
-//   - painted: none of the process's windows has an update region left.
-// The checks are repeated every millisecond until all three hold. The idle
-// working set is read right then, and the process is ended.
+//   - visible: a visible top-level window of the program's main thread
+//     exists (a message box instead ends the run with an error: the start-up
+//     checks did not pass);
+//   - idle: that thread has taken a message sent to the window, which it does
+//     when it next looks for messages, here its message loop after the window
+//     was shown;
+//   - painted: none of its windows and their children has an update region
+//     left.
+// After WaitForInputIdle (which blocks without asking anything) the checks
+// are repeated every kPollMilliseconds until all three hold. The idle working
+// set is read right then, and the process is ended.
 //
 // Prints one line per start and, per baseline, the ratios PROGRAM/BASELINE of
 // the same round as median, min and max:
@@ -40,20 +43,7 @@ struct Measurement {
   double workingSetMb = 0;
 };
 
-struct Windows {
-  DWORD processId = 0;
-  std::vector<HWND> topLevel;
-};
-
-BOOL CALLBACK CollectTopLevel(HWND hwnd, LPARAM lp) {
-  auto* w = reinterpret_cast<Windows*>(lp);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(hwnd, &pid);
-  if (pid == w->processId) w->topLevel.push_back(hwnd);
-  return TRUE;
-}
-
-BOOL CALLBACK CollectChild(HWND hwnd, LPARAM lp) {
+BOOL CALLBACK CollectWindow(HWND hwnd, LPARAM lp) {
   reinterpret_cast<std::vector<HWND>*>(lp)->push_back(hwnd);
   return TRUE;
 }
@@ -75,12 +65,19 @@ bool PaintPending(const std::vector<HWND>& topLevel) {
   for (HWND top : topLevel) {
     if (!IsWindowVisible(top)) continue;
     std::vector<HWND> all{top};
-    EnumChildWindows(top, CollectChild, reinterpret_cast<LPARAM>(&all));
+    EnumChildWindows(top, CollectWindow, reinterpret_cast<LPARAM>(&all));
     for (HWND h : all)
       if (IsWindowVisible(h) && GetUpdateRect(h, nullptr, FALSE)) return true;
   }
   return false;
 }
+
+// How often the probe looks at the program's windows. Each look asks the
+// window system (the wineserver under Wine) a few questions; polling every
+// millisecond with a full window enumeration measurably slowed the programs
+// it timed. Every 2 ms with the thread's own windows did not (the program's
+// own start-up phases took as long as with 50 ms between looks).
+constexpr DWORD kPollMilliseconds = 2;
 
 double Now() {
   static LARGE_INTEGER frequency = [] {
@@ -118,28 +115,36 @@ Measurement Start(const std::wstring& exe) {
   if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi))
     Fail(L"cannot start " + exe + L" (error " + std::to_wstring(GetLastError()) + L")");
 
+  // A failed start ends the program, so that it holds no output pipe of ours.
+  const auto fail = [&pi](const std::wstring& what) {
+    TerminateProcess(pi.hProcess, 1);
+    WaitForSingleObject(pi.hProcess, 10000);
+    Fail(what);
+  };
+
   // The first wait for input; then poll the three conditions.
   WaitForInputIdle(pi.hProcess, 20000);
   Measurement m;
   const double deadline = start + 20000;
   for (;;) {
-    if (Now() > deadline) Fail(FileName(exe) + L": no visible, painted and idle window within 20 s");
-    if (WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0) Fail(FileName(exe) + L" ended during start-up");
-    Windows w;
-    w.processId = pi.dwProcessId;
-    EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&w));
+    if (Now() > deadline) fail(FileName(exe) + L": no visible, painted and idle window within 20 s");
+    if (WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0) fail(FileName(exe) + L" ended during start-up");
+    // The top-level windows of the program's main thread: one cheap question
+    // to the window system per poll, so that polling does not slow the start.
+    std::vector<HWND> topLevel;
+    EnumThreadWindows(pi.dwThreadId, CollectWindow, reinterpret_cast<LPARAM>(&topLevel));
     HWND main = nullptr;
-    for (HWND h : w.topLevel) {
+    for (HWND h : topLevel) {
       if (!IsWindowVisible(h)) continue;
-      if (IsMessageBox(h)) Fail(FileName(exe) + L" shows a message box at start-up (is the sandbox IDE in place?)");
+      if (IsMessageBox(h)) fail(FileName(exe) + L" shows a message box at start-up (is the sandbox IDE in place?)");
       main = h;
     }
     DWORD_PTR ignored = 0;
-    if (main && SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &ignored) && !PaintPending(w.topLevel)) {
+    if (main && SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored) && !PaintPending(topLevel)) {
       m.milliseconds = Now() - start;
       break;
     }
-    Sleep(1);
+    Sleep(kPollMilliseconds);
   }
 
   PROCESS_MEMORY_COUNTERS pmc{};

@@ -55,6 +55,9 @@ class RealSystem final : public IAppSystem {
     ::SwitchToChinese(context, host);
   }
   void RestoreEnglish(const InstallContext& context, IEngineHost& host) override { ::RestoreEnglish(context, host); }
+  RecoveryOutcome RecoverUnfinishedOperation(const InstallContext& context) override {
+    return ::RecoverUnfinishedOperation(context);
+  }
 };
 
 IAppSystem* installed = nullptr;

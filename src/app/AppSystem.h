@@ -1,6 +1,6 @@
 // What the main window needs of the system outside it: the probes, process
-// control, the message windows, ending the process, the shell and the two
-// localization operations. The program uses the real implementation; tests
+// control, the message windows, ending the process, the shell, the two
+// localization operations and the recovery of an unfinished one. The program uses the real implementation; tests
 // install a scripted one with SetAppSystem so that nothing really exits,
 // launches or changes the machine.
 #pragma once
@@ -12,6 +12,7 @@
 #include "EngineHost.h"
 #include "InstallContext.h"
 #include "Strings.h"
+#include "Transaction.h"
 
 class IAppSystem {
  public:
@@ -53,6 +54,9 @@ class IAppSystem {
   // The localization operations.
   virtual void SwitchToChinese(const InstallContext& context, IEngineHost& host) = 0;
   virtual void RestoreEnglish(const InstallContext& context, IEngineHost& host) = 0;
+  // Takes back an operation that a killed process or a power loss left
+  // unfinished (Transaction.h).
+  virtual RecoveryOutcome RecoverUnfinishedOperation(const InstallContext& context) = 0;
 };
 
 // The implementation in use: the real one unless a test installed another.

@@ -47,6 +47,12 @@ void TMainForm::FormCreate(TObject* /*Sender*/) {
     if (!found) return;  // the process has been ended
     context_ = *found;
 
+    // An operation that a killed process or a power loss left half done is
+    // taken back before the window shows; one dialog says so, or says what
+    // is left and where (the commands then refuse until it is taken back).
+    const RecoveryOutcome recovered = AppSystem().RecoverUnfinishedOperation(context_);
+    if (!recovered.message.empty()) AppSystem().MessageDialog(recovered.message);
+
     SetCaption(MainWindowCaption());
     StatusBar1->SetPanelText(0, LoadMessageText(TextId::IdleStatus));
 
@@ -83,7 +89,15 @@ void TMainForm::RunCommand(TObject* sender, TButton* button, bool toChinese) {
   // window took it away.
   const ScopeExit focusBack([button] { button->SetFocus(); });
   IAppSystem& sys = AppSystem();
-  const bool installed = InstallMarkerExists(context_);
+  const IdeLanguage language = InstalledLanguage(context_);
+  if (language == IdeLanguage::Unfinished) {
+    // Neither command starts while an operation is not taken back: try again
+    // (what held a file may be gone) and say how it went.
+    const RecoveryOutcome recovered = sys.RecoverUnfinishedOperation(context_);
+    if (!recovered.message.empty()) sys.MessageDialog(recovered.message);
+    return;
+  }
+  const bool installed = language == IdeLanguage::Chinese;
   if (toChinese && installed) {
     sys.MessageDialog(LoadMessageText(TextId::AlreadyChinese));
     return;

@@ -350,10 +350,15 @@ String OperationName(OperationKind kind) {
 // ended or when the operation made the folder and took everything back.
 // Best effort: what cannot be deleted stays as harmless clutter.
 void CleanUp(const InstallContext& context, const String& aside, bool removeStateFolder) {
-  if (DirectoryExists(aside)) DeleteDirectoryTree(aside);
-  RemoveFile(JournalPath(context));
-  const String state = StateFolderPath(context);
-  if (removeStateFolder && DirectoryExists(state)) DeleteDirectoryTree(state);
+  try {
+    if (DirectoryExists(aside)) DeleteDirectoryTree(aside);
+    RemoveFile(JournalPath(context));
+    const String state = StateFolderPath(context);
+    if (removeStateFolder && DirectoryExists(state)) DeleteDirectoryTree(state);
+  } catch (const Exception&) {
+    // A path the facility refuses: the clutter stays, and a journal that
+    // stays is finished again at the next start.
+  }
 }
 
 // One application of a plan.

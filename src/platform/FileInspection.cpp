@@ -11,6 +11,14 @@ namespace {
 namespace fsn = FileSystemNative;
 namespace fin = FileInspectionNative;
 
+// True for a path that names its root ("C:\", "\\server\share", "/"), with or
+// without a trailing separator.
+bool IsRoot(const fsn::NativePath& path) {
+  std::size_t end = path.size();
+  while (end > 0 && (path[end - 1] == '/' || path[end - 1] == '\\')) --end;
+  return end <= fin::RootLength(path);
+}
+
 // True when the entry at native is the folder with identity outer or lies
 // below it: its real location (or, when it has none, the path as written) and
 // then each folder above that are compared with outer.
@@ -20,6 +28,7 @@ bool NativeIsSameOrInside(const fsn::NativePath& native, const FileIdentity& out
   for (;;) {
     FileIdentity id;
     if (fin::Identify(path, id) && SameEntry(id, outer)) return true;
+    if (IsRoot(path)) return false;
     fsn::NativePath parent = fsn::Parent(path);
     if (parent.empty() || parent == path) return false;
     path = std::move(parent);

@@ -16,6 +16,12 @@ bool Identify(const NativePath& path, FileInspection::FileIdentity& out);
 // The entry's location with every link resolved; false when it cannot be opened.
 bool Resolve(const NativePath& path, NativePath& out);
 
+// The length of the path's root, the part no parent lies above: "C:\" (3),
+// "\\server\share\", "\\?\Volume{...}\", "/" (1); 0 for a relative path.
+// "C:" alone names the drive's current folder, not its root, so a walk up a
+// path must stop at the root rather than step from "C:\" to "C:".
+std::size_t RootLength(const NativePath& path);
+
 enum class Access { Read, Write, ListFolder };
 // Opens the entry with the access (sharing everything, changing nothing) and
 // closes it again.

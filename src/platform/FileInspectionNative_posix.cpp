@@ -59,6 +59,8 @@ bool Resolve(const NativePath& path, NativePath& out) {
   return true;
 }
 
+std::size_t RootLength(const NativePath& path) { return !path.empty() && path[0] == '/' ? 1 : 0; }
+
 OpenCheck TryOpen(const NativePath& path, Access access) {
   if (path.empty()) return Failed(OpenFailure::Missing, ENOENT);
   struct stat st{};

@@ -96,6 +96,28 @@ bool Resolve(const NativePath& path, NativePath& out) {
   return false;
 }
 
+std::size_t RootLength(const NativePath& path) {
+  const auto isSeparator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+  // After the n-th separator that follows position start (or the end).
+  const auto afterSeparators = [&](std::size_t start, int n) {
+    std::size_t i = start;
+    for (; i < path.size() && n > 0; ++i)
+      if (isSeparator(path[i])) --n;
+    return i;
+  };
+  const bool letter = path.size() >= 2 && path[1] == L':';
+  if (letter) return path.size() >= 3 && isSeparator(path[2]) ? 3 : 2;
+  if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) {
+    // "\\?\C:\", "\\?\Volume{...}\" or "\\server\share\".
+    if (path.size() >= 4 && (path[2] == L'?' || path[2] == L'.') && isSeparator(path[3])) {
+      if (path.size() >= 6 && path[5] == L':') return path.size() >= 7 ? 7 : 6;
+      return afterSeparators(4, 1);
+    }
+    return afterSeparators(2, 2);
+  }
+  return !path.empty() && isSeparator(path[0]) ? 1 : 0;
+}
+
 OpenCheck TryOpen(const NativePath& path, Access access) {
   if (path.empty()) return Failed(OpenFailure::Missing, ERROR_PATH_NOT_FOUND);
   DWORD desired = GENERIC_READ;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 #include "SystemEntryPoint.h"
 #include "UiInternal.h"
@@ -244,6 +245,15 @@ LOGFONTW SystemFontForDpi(bool statusFont, int dpi) {
 
 namespace {
 
+// The control of each toolkit window, kept by the process itself rather than
+// as a window property: the toolkit looks the control up for every message,
+// and under Wine every property look-up is a round trip to the wineserver
+// (about 190 of them before the main window's first paint).
+std::unordered_map<HWND, TControl*>& ControlsByHandle() {
+  static std::unordered_map<HWND, TControl*> controls;
+  return controls;
+}
+
 LRESULT Dispatch(TControl* c, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool subclassed) {
   LRESULT result = 0;
   bool handled = false;
@@ -254,13 +264,15 @@ LRESULT Dispatch(TControl* c, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool su
     handled = false;
   }
   if (!handled) result = subclassed ? DefSubclassProc(hwnd, msg, wp, lp) : DefWindowProcW(hwnd, msg, wp, lp);
+  // The window's last message: the handle no longer names the control.
+  if (msg == WM_NCDESTROY) ControlsByHandle().erase(hwnd);
   return result;
 }
 
 LRESULT CALLBACK ToolkitWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_NCCREATE) {
     auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
-    if (cs->lpCreateParams) SetPropW(hwnd, kControlProp, cs->lpCreateParams);
+    if (cs->lpCreateParams) ControlsByHandle()[hwnd] = static_cast<TControl*>(cs->lpCreateParams);
   }
   TControl* c = TControl::FromHandle(hwnd);
   if (!c) return DefWindowProcW(hwnd, msg, wp, lp);
@@ -330,7 +342,10 @@ TControl::~TControl() {
 }
 
 TControl* TControl::FromHandle(HWND hwnd) {
-  return hwnd ? static_cast<TControl*>(GetPropW(hwnd, kControlProp)) : nullptr;
+  if (!hwnd) return nullptr;
+  const auto& controls = ControlsByHandle();
+  const auto it = controls.find(hwnd);
+  return it == controls.end() ? nullptr : it->second;
 }
 
 void TControl::SetParent(TControl* parent) {
@@ -485,11 +500,15 @@ void TControl::CreateHandle() {
                           r.bottom - r.top, parentWnd, id, GetModuleHandleW(nullptr), cp.subclass ? nullptr : this);
   if (!hwnd_) throw Exception(L"Cannot create window for " + Name());
   if (cp.subclass) {
-    SetPropW(hwnd_, kControlProp, this);
+    ControlsByHandle()[hwnd_] = this;
     SetWindowSubclass(hwnd_, ToolkitSubclassProc, 1, 0);
     subclassed_ = true;
   }
-  if (!form) SetWindowPos(hwnd_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  // A child goes to the bottom of its siblings' Z-order (children are made in
+  // tab order). Where the system already put it there, moving it would only
+  // cost a round of window-position messages.
+  if (!form && GetWindow(hwnd_, GW_HWNDNEXT))
+    SetWindowPos(hwnd_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   if (form) {
     // Size the frame for the client area at the window's own DPI.
     form->dpi_ = DpiForWindow(hwnd_);
@@ -562,7 +581,6 @@ bool TControl::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     case WM_NCDESTROY:
       // The default handling still runs (the caller passes the message on).
       if (subclassed_) RemoveWindowSubclass(hwnd_, ToolkitSubclassProc, 1);
-      RemovePropW(hwnd_, kControlProp);
       hwnd_ = nullptr;
       subclassed_ = false;
       return false;

@@ -93,4 +93,3 @@ void DrawPushButton(HDC dc, RECT rc, const String& text, HFONT font, ButtonState
 COLORREF ResolveColor(COLORREF c, COLORREF fallback);
 HBRUSH CachedBrush(COLORREF color);
 
-constexpr const wchar_t* kControlProp = L"Lumivar.Control";

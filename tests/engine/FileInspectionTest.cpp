@@ -4,11 +4,13 @@
 // the tree walk that finds links leading out, loops and unreadable files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "CheckFixture.h"
 #include "EngineFixture.h"
 #include "FileInspection.h"
+#include "FileSystemNative.h"
 
 using namespace FileInspection;
 
@@ -136,6 +138,22 @@ TEST(FileInspection, InsideIsDecidedByTheRealLocation) {
   for (const auto& c : cases)
     EXPECT_EQ(IsSameOrInside(c.inner, c.outer), c.inside)
         << c.what << ": " << WideToUtf8(c.inner) << " in " << WideToUtf8(c.outer);
+}
+
+// The walk up from a path stops at its root: on Windows "C:" (what lies above
+// "C:\" by its spelling) names the drive's current folder, which must not
+// make every path on the drive count as inside that folder.
+TEST(FileInspection, WalkUpStopsAtTheRoot) {
+  Folders f;
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(std::filesystem::path(FileSystemNative::ToNative(f.outer)));
+  const bool siblingInside = IsSameOrInside(f.sibling, f.outer);
+  const bool missingInside = IsSameOrInside(f.t.Sub(L"missing\\x"), f.outer);
+  const bool aInside = IsSameOrInside(f.a, f.outer);
+  std::filesystem::current_path(before);
+  EXPECT_FALSE(siblingInside);
+  EXPECT_FALSE(missingInside);
+  EXPECT_TRUE(aInside);
 }
 
 TEST(FileInspection, RealPathResolvesLinks) {
@@ -268,6 +286,7 @@ const TreeCase kTreeCases[] = {
        return links.Folder(root + L"\\sub\\again", root + L"\\sub");
      },
      {{K::Loop, L"sub\\again"}}},
+    // Wine shows a Unix link to a file as the file itself: natively only.
     {"file link to outside the pack",
      [](const String&, const String& root, ScopedLinks& links, const String& elsewhere) {
        MakeDirs(root);

@@ -139,6 +139,8 @@ const PackCase kPackCases[] = {
        return links.Folder(l.tool + L"Welcomepage\\css\\again", l.tool + L"Welcomepage\\css");
      },
      [](const EngineLayout& l) { return Findings{Text(TextId::PackLoop, {l.tool + L"Welcomepage\\css\\again"})}; }},
+    // Links to files: Wine shows a Unix link to a file as the file itself,
+    // so these two run natively only.
     {"a resource file is a link outside",
      [](EngineLayout& l, ScopedLinks& links, auto&) {
        WriteTextFile(l.temp.Sub(L"elsewhere.chs"), "e");

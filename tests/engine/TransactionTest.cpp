@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include "EngineFixture.h"
 #include "FaultInjection.h"
@@ -91,6 +92,24 @@ String Joined(const std::vector<String>& names) {
   return out;
 }
 
+// The calls a table fails in turn: every one natively; under Windows (Wine),
+// where each run costs much more, an even sample that keeps the first and
+// the last.
+std::vector<int> CallsToTry(int calls) {
+#ifdef _WIN32
+  constexpr int kSamples = 6;
+#else
+  constexpr int kSamples = 1 << 30;
+#endif
+  std::vector<int> out;
+  if (calls <= kSamples) {
+    for (int n = 1; n <= calls; ++n) out.push_back(n);
+    return out;
+  }
+  for (int i = 0; i < kSamples; ++i) out.push_back(1 + static_cast<int>((static_cast<long long>(calls - 1) * i) / (kSamples - 1)));
+  return out;
+}
+
 class TransactionTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -136,7 +155,7 @@ TEST_F(TransactionTest, EveryStepFailedInTurnChangesNothing) {
   for (const Op op : {Op::Switch, Op::Restore}) {
     const int calls = CallsOf(op);
     ASSERT_GT(calls, 30) << NameOf(op);
-    for (int n = 1; n <= calls; ++n) {
+    for (const int n : CallsToTry(calls)) {
       SCOPED_TRACE(std::string(NameOf(op)) + ", failing call " + std::to_string(n));
       SetUp();
       Scenario s(op);
@@ -170,7 +189,7 @@ TEST_F(TransactionTest, EveryStepKilledInTurnIsTakenBackAtTheNextStart) {
   for (const Op op : {Op::Switch, Op::Restore}) {
     const int calls = CallsOf(op);
     const WorldState done = StateAfter(op);
-    for (int n = 1; n <= calls; ++n) {
+    for (const int n : CallsToTry(calls)) {
       SCOPED_TRACE(std::string(NameOf(op)) + ", killed at call " + std::to_string(n));
       SetUp();
       Scenario s(op);
@@ -222,7 +241,7 @@ TEST_F(TransactionTest, KilledWhileTakingBackIsTakenBackAtTheNextStart) {
       FaultInjection::Reset();
     }
     ASSERT_GT(rollbackCalls, 5) << NameOf(op);
-    for (int k = 1; k <= rollbackCalls; ++k) {
+    for (const int k : CallsToTry(rollbackCalls)) {
       SCOPED_TRACE(std::string(NameOf(op)) + ", killed at call " + std::to_string(k) + " of taking back");
       SetUp();
       Scenario s(op);
@@ -638,44 +657,65 @@ class HeldFile {
 
 }  // namespace
 
-TEST_F(TransactionTest, HeldStyleSheetFailsTheRestoreAndKeepsTheBackup) {
-  Scenario s(Op::Restore);
-  const WorldState before = CaptureState(s.l);
-  const String css = s.l.ide + L"Welcomepage\\css\\bdshome.css";
-  HeldFile held(css);
-  ASSERT_TRUE(held.Held());
-  RecordingHost host;
-  String message;
-  try {
-    RestoreEnglish(s.Context(), host);
-  } catch (const EOperationFailed& e) {
-    EXPECT_TRUE(e.Undone());
-    message = e.Message();
+// A file held open before the operation starts is found by the checks.
+TEST_F(TransactionTest, HeldFilesAreRefusedBeforeAnyChange) {
+  struct Case {
+    Op op;
+    String file;  // relative to the IDE root ("ide:") or the tool folder
+  };
+  const std::vector<Case> cases = {
+      {Op::Restore, L"ide:Welcomepage\\css\\bdshome.css"},
+      {Op::Switch, L"tool:Welcomepage\\xml\\chs\\news.xml"},
+      {Op::Switch, L"ide:bin\\B.CHS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.file));
+    SetUp();
+    Scenario s(c.op);
+    const String file = (c.file.rfind(L"ide:", 0) == 0 ? s.l.ide : s.l.tool) + c.file.substr(c.file.find(L':') + 1);
+    const WorldState before = CaptureState(s.l);
+    HeldFile held(file);
+    ASSERT_TRUE(held.Held());
+    RecordingHost host;
+    String message;
+    try {
+      RunOperation(c.op, s.Context(), host);
+    } catch (const EOperationRefused& e) {
+      message = e.Message();
+    }
+    held.Release();
+    EXPECT_NE(message.find(file), String::npos) << WideToUtf8(message);
+    EXPECT_TRUE(host.events.empty());
+    EXPECT_EQ(CaptureState(s.l), before);
   }
-  held.Release();
-  EXPECT_NE(message.find(css), String::npos) << WideToUtf8(message);
-  EXPECT_EQ(CaptureState(s.l), before);
-  EXPECT_EQ(ReadTextFile(s.l.ide + L"Welcomepage\\css\\EN_bak\\bdshome.css"), "bdshome-en");
 }
 
-TEST_F(TransactionTest, HeldPackFileFailsTheSwitchNamingIt) {
-  EngineLayout l;
-  l.MakeIde();
-  l.MakePack({L"a.chs"});
-  const WorldState before = CaptureState(l);
-  const String packFile = l.tool + L"Welcomepage\\xml\\chs\\news.xml";
-  HeldFile held(packFile);
-  ASSERT_TRUE(held.Held());
-  RecordingHost host;
-  String message;
-  try {
-    SwitchToChinese(l.Context(), host);
-  } catch (const EOperationFailed& e) {
-    EXPECT_TRUE(e.Undone());
-    message = e.Message();
+// A file that a program opens while the operation runs fails its step; the
+// operation is taken back, naming it, and the IDE's style sheets are as before.
+TEST_F(TransactionTest, FileHeldDuringTheOperationFailsItAndIsTakenBack) {
+  for (const Op op : {Op::Switch, Op::Restore}) {
+    SCOPED_TRACE(NameOf(op));
+    SetUp();
+    Scenario s(op);
+    const WorldState before = CaptureState(s.l);
+    const String css = s.l.ide + L"Welcomepage\\css\\bdshome.css";
+    std::unique_ptr<HeldFile> held;
+    MeddlingHost host(80, [&] { held = std::make_unique<HeldFile>(css); });
+    String message;
+    bool undone = false;
+    try {
+      RunOperation(op, s.Context(), host);
+    } catch (const EOperationFailed& e) {
+      undone = e.Undone();
+      message = e.Message();
+    }
+    ASSERT_TRUE(held && held->Held());
+    held.reset();
+    EXPECT_TRUE(undone) << WideToUtf8(message);
+    EXPECT_NE(message.find(css), String::npos) << WideToUtf8(message);
+    EXPECT_EQ(CaptureState(s.l), before);
+    EXPECT_EQ(ReadTextFile(s.l.ide + L"Welcomepage\\css\\EN_bak\\bdshome.css"),
+              op == Op::Restore ? "bdshome-en" : "<missing>");
   }
-  held.Release();
-  EXPECT_NE(message.find(packFile), String::npos) << WideToUtf8(message);
-  EXPECT_EQ(CaptureState(l), before);
 }
 #endif

@@ -34,6 +34,11 @@ SystemCall Running(const String& name, const String& root = kRoot) { return {L"r
 SystemCall Setting() { return {L"setting", L"Software\\Embarcadero\\BDS\\15.0\\", L"ProductVersion"}; }
 SystemCall Version(const String& path) { return {L"version", path}; }
 SystemCall Report(const String& text) { return {L"report", text}; }
+SystemCall Recover() { return {L"recover"}; }
+
+// What the start-up's recovery of an unfinished operation may report.
+const String kUndoneText = L"上次的切换中文版没有完成（程序被结束或电脑断电），已撤销它所做的全部更改，IDE 已恢复到操作之前的状态。";
+const String kNotUndoneText = L"上次的还原英文版没有完成，它所做的更改未能全部撤销，在此之前不能切换或还原。";
 
 const String kBds = kRoot + L"bin\\bds.exe";
 
@@ -172,6 +177,15 @@ const StartCase kStartCases[] = {
      {Running(L"bds.exe", L""), Running(L"delphi32.exe", L""), Setting(), Report(L"Invalid data type for 'RootDir'"),
       End()},
      false},
+    {"UnfinishedOperationTakenBackBeforeTheWindowShows",
+     [](ScriptedSystem& s) { s.recoveries = {{RecoveryResult::Undone, kUndoneText}}; },
+     Then(Then(kNoIde, kRegistrationOk), {Recover(), Dialog(kUndoneText)}), true},
+    {"UnfinishedOperationNotTakenBackSaysSoAndOpens",
+     [](ScriptedSystem& s) { s.recoveries = {{RecoveryResult::NotUndone, kNotUndoneText}}; },
+     Then(Then(kNoIde, kRegistrationOk), {Recover(), Dialog(kNotUndoneText)}), true},
+    {"FinishedCleanUpShowsNothing",
+     [](ScriptedSystem& s) { s.recoveries = {{RecoveryResult::Finished, String()}}; },
+     Then(Then(kNoIde, kRegistrationOk), {Recover()}), true},
 };
 
 class StartupTest : public MainWindowTest, public ::testing::WithParamInterface<StartCase> {};
@@ -182,6 +196,8 @@ TEST_P(StartupTest, ChecksInOrder) {
   Open();
   EXPECT_EQ(sys.calls, c.expected);
   EXPECT_EQ(sys.Ended(), !c.windowReady);
+  // The recovery runs once the start-up checks have passed, never before.
+  EXPECT_EQ(sys.recoveryCalls, c.windowReady ? 1 : 0);
   if (c.windowReady) {
     EXPECT_EQ(WindowText(form->Handle()), kCaption);
     EXPECT_EQ(form->StatusBar1->Panel(0).Text, kIdleText);
@@ -572,6 +588,36 @@ TEST_P(CommandTest, Click) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandTest, ::testing::ValuesIn(kCommandCases),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// While an operation is not taken back, neither button starts one: each
+// click tries the recovery again and says how it went.
+TEST_F(MainWindowTest, UnfinishedOperationBlocksBothCommands) {
+  TempDir ide;
+  sys.rootDir = ide.WithSeparator();
+  sys.versions[sys.rootDir + L"bin\\bds.exe"] = kIdeVersion;
+  std::filesystem::create_directories(std::filesystem::path(ide.Sub(L"bin\\EN_bak")));
+  std::filesystem::create_directories(std::filesystem::path(ide.Sub(L"Lumivar.state")));
+  std::ofstream(std::filesystem::path(ide.Sub(L"Lumivar.state\\journal.txt"))) << "journal";
+  sys.recoveries = {{RecoveryResult::NotUndone, kNotUndoneText},
+                    {RecoveryResult::NotUndone, kNotUndoneText},
+                    {RecoveryResult::NotUndone, kNotUndoneText}};
+  Open();
+  ASSERT_FALSE(sys.Ended());
+  sys.calls.clear();
+  bool engineCalled = false;
+  sys.switchToChinese = [&](IEngineHost&) { engineCalled = true; };
+  sys.restoreEnglish = [&](IEngineHost&) { engineCalled = true; };
+  for (TButton* button : {form->btn_chs, form->btn_en}) {
+    SendMessageW(button->Handle(), BM_CLICK, 0, 0);
+    Pump(50);
+  }
+  EXPECT_FALSE(engineCalled);
+  EXPECT_EQ(sys.calls, (std::vector<SystemCall>{Recover(), Dialog(kNotUndoneText), Recover(), Dialog(kNotUndoneText)}));
+  EXPECT_EQ(sys.recoveryCalls, 3);
+  EXPECT_EQ(sys.lastContext.IdeRootDir, sys.rootDir);
+  EXPECT_TRUE(IsWindowEnabled(form->Handle()));
+  EXPECT_EQ(form->StatusBar1->Panel(0).Text, kIdleText);
+}
 
 // ---------------------------------------------------------------- status bar
 

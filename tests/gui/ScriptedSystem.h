@@ -143,6 +143,20 @@ class ScriptedSystem : public IAppSystem {
   String logPath;
   // The context the last operation was given.
   InstallContext lastContext;
+  // What the recovery of an unfinished operation reports, one answer per
+  // call (nothing found once they run out); it is recorded as "recover" only
+  // when it finds something, so start-ups with nothing to recover log as before.
+  std::deque<RecoveryOutcome> recoveries;
+  int recoveryCalls = 0;
+  RecoveryOutcome RecoverUnfinishedOperation(const InstallContext& context) override {
+    ++recoveryCalls;
+    lastContext = context;
+    if (recoveries.empty()) return {};
+    const RecoveryOutcome outcome = recoveries.front();
+    recoveries.pop_front();
+    calls.push_back({L"recover"});
+    return outcome;
+  }
 
   HWND lastShellOwner = nullptr;
 };

@@ -313,10 +313,23 @@ int Operation(bool toChinese, const CompanionArguments& args, const CompanionEnv
     ErrLine(out, LoadMessageText(TextId::CliNeedsAdmin));
     return Exit(CompanionExit::Refused);
   }
-  const Facts f = GatherFacts(env);
+  Facts f = GatherFacts(env);
   if (!f.ide.versionMatches) {
     ErrLine(out, LoadMessageText(TextId::CliRefusedIdeMissing));
     return Exit(CompanionExit::Refused);
+  }
+  // An operation that a killed process or a power loss left half done is
+  // taken back first, as the window does at its start.
+  if (f.language == IdeLanguage::Unfinished) {
+    Line(out, LoadMessageText(TextId::CliRecovering));
+    const RecoveryOutcome recovered = RecoverUnfinishedOperation(f.context);
+    OperationLog(env.logPath, OperationLog::ThisProgram(), f.ide.rootDir).Write(recovered.message);
+    if (recovered.result == RecoveryResult::NotUndone) {
+      ErrLine(out, recovered.message);
+      return Exit(CompanionExit::FailedNotRolledBack);
+    }
+    if (!recovered.message.empty()) Line(out, recovered.message);
+    f = GatherFacts(env);
   }
   if (toChinese && f.language == IdeLanguage::Chinese) {
     ErrLine(out, LoadMessageText(TextId::AlreadyChinese));
