@@ -7,6 +7,7 @@
 #include "MessageTable.h"
 #include "OperationLog.h"
 #include "Preflight.h"
+#include "ScopeExit.h"
 
 TMainForm* MainForm = nullptr;
 
@@ -83,6 +84,10 @@ void TMainForm::btn_chsClick(TObject* Sender) { RunCommand(Sender, btn_chs, true
 void TMainForm::btn_enClick(TObject* Sender) { RunCommand(Sender, btn_en, false); }
 
 void TMainForm::RunCommand(TObject* sender, TButton* button, bool toChinese) {
+  // However the command ends (done, refused, failed), the keyboard focus is
+  // back on its button once the window is enabled again: disabling the
+  // window took it away.
+  const ScopeExit focusBack([button] { button->SetFocus(); });
   IAppSystem& sys = AppSystem();
   const IdeLanguage language = InstalledLanguage(context_);
   if (language == IdeLanguage::Unfinished) {

@@ -100,6 +100,7 @@ std::optional<InstallContext> RunPreflightChecks() {
 }
 
 String MainWindowCaption() {
-  return LoadMessageText(TextId::Edition) + LoadMessageText(TextId::ToolName) + L" - " + LoadMessageText(TextId::Release) +
-         L"（" + LoadMessageText(TextId::FreeEdition) + L"）";
+  return FormatMessageText(TextId::WindowCaption,
+                           {LoadMessageText(TextId::Edition), LoadMessageText(TextId::ToolName),
+                            LoadMessageText(TextId::Release), LoadMessageText(TextId::FreeEdition)});
 }

@@ -1,6 +1,6 @@
 // The one ownership vocabulary for system resources: a move-only owner over a
-// close function, and a general scope exit. Header-only and free of system
-// headers; the handle kinds themselves are described next to the code that
+// close function (a general scope exit is in ScopeExit.h). Header-only and
+// free of system headers; the handle kinds themselves are described next to the code that
 // knows them (src/platform/UniqueHandle.h for kernel, registry, file-search
 // and POSIX handles, src/ui/GdiScopes.h for GDI objects and painting).
 //
@@ -18,7 +18,6 @@
 // exactly the values that differ from it.
 #pragma once
 
-#include <type_traits>
 #include <utility>
 
 template <class Traits>
@@ -63,23 +62,4 @@ class UniqueResource {
 
  private:
   Handle handle_;
-};
-
-// Runs a function when the scope ends, also when an exception passes through,
-// unless Dismiss() was called first.
-template <class F>
-class ScopeExit {
- public:
-  explicit ScopeExit(F f) noexcept(std::is_nothrow_move_constructible_v<F>) : f_(std::move(f)) {}
-  ~ScopeExit() {
-    if (active_) f_();
-  }
-  ScopeExit(const ScopeExit&) = delete;
-  ScopeExit& operator=(const ScopeExit&) = delete;
-
-  void Dismiss() noexcept { active_ = false; }
-
- private:
-  F f_;
-  bool active_ = true;
 };

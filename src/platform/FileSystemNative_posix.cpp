@@ -144,30 +144,49 @@ bool CopyData(int in, int out, off_t size) {
   }
 }
 
-// Creates or truncates target and copies source into it, with the source's
-// permissions (as CopyFileW carries the attributes). Returns 0 or an errno.
+// The two ends of a copy: the source open for reading and the target open
+// for writing, made with the source's permissions plus the owner's write bit.
+struct CopyEnds {
+  UniqueFd in, out;
+  struct stat source{};
+  mode_t mode = 0;  // the source's permission bits
+};
+
+// Opens both ends; targetFlags adds to O_WRONLY | O_CREAT (O_EXCL for a file
+// that must be new). Returns 0 or an errno.
+int OpenCopyEnds(const NativePath& source, const NativePath& target, int targetFlags, CopyEnds& ends) {
+  ends.in.Reset(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!ends.in) return errno;
+  if (::fstat(ends.in.Get(), &ends.source) != 0) return errno;
+  if (S_ISDIR(ends.source.st_mode)) return EISDIR;
+  ends.mode = ends.source.st_mode & 07777;
+  ends.out.Reset(::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | targetFlags, ends.mode | S_IWUSR));
+  return ends.out ? 0 : errno;
+}
+
+// Copies the data, gives the target the source's permissions (as CopyFileW
+// carries the attributes) and closes it, whose close can report a late write
+// error. Returns 0 or the first errno.
+int FinishCopy(CopyEnds& ends) {
+  int err = CopyData(ends.in.Get(), ends.out.Get(), ends.source.st_size) ? 0 : errno;
+  if (::fchmod(ends.out.Get(), ends.mode) != 0 && err == 0) err = errno;
+  if (!ends.out.Close() && err == 0) err = errno;
+  return err;
+}
+
+// Creates or truncates target and copies source into it. Returns 0 or an errno.
 int RawCopy(const NativePath& source, const NativePath& target) {
-  const UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!in) return errno;
-  struct stat st{};
-  if (::fstat(in.Get(), &st) != 0) return errno;
-  if (S_ISDIR(st.st_mode)) return EISDIR;
-  const mode_t mode = st.st_mode & 07777;
-  UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, mode | S_IWUSR));
-  if (!out) return errno;
+  CopyEnds ends;
+  if (const int err = OpenCopyEnds(source, target, 0, ends)) return err;
   // A file copied onto itself would be emptied by the truncation; refuse it
   // like Windows does (the file is in use).
   // A new file is not truncated: ext4 flushes a file truncated to zero on
   // close, which would make copies (and later deletions) wait for the disk.
   struct stat targetStat{};
-  if (::fstat(out.Get(), &targetStat) != 0) return errno;
-  if (targetStat.st_dev == st.st_dev && targetStat.st_ino == st.st_ino) return EBUSY;
-  if (targetStat.st_size > 0 && ::ftruncate(out.Get(), 0) != 0) return errno;
-  int err = CopyData(in.Get(), out.Get(), st.st_size) ? 0 : errno;
-  if (::fchmod(out.Get(), mode) != 0 && err == 0) err = errno;
-  // The target's close can report a late write error.
-  if (!out.Close() && err == 0) err = errno;
-  return err;
+  if (::fstat(ends.out.Get(), &targetStat) != 0) return errno;
+  if (targetStat.st_dev == ends.source.st_dev && targetStat.st_ino == ends.source.st_ino) return EBUSY;
+  if (targetStat.st_size > 0 && ::ftruncate(ends.out.Get(), 0) != 0) return errno;
+  return FinishCopy(ends);
 }
 
 }  // namespace
@@ -263,17 +282,9 @@ int CopyToNewFile(const NativePath& source, const NativePath& target) {
   if (const int fault = FaultInjection::Hit(FaultKind::Copy))
     return FaultInjection::Failed(fault, {FromNative(source), FromNative(target)});
   if (source.empty() || target.empty()) return ENOENT;
-  const UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!in) return errno;
-  struct stat st{};
-  if (::fstat(in.Get(), &st) != 0) return errno;
-  if (S_ISDIR(st.st_mode)) return EISDIR;
-  const mode_t mode = st.st_mode & 07777;
-  UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode | S_IWUSR));
-  if (!out) return errno;
-  int err = CopyData(in.Get(), out.Get(), st.st_size) ? 0 : errno;
-  if (err == 0 && ::fchmod(out.Get(), mode) != 0) err = errno;
-  if (!out.Close() && err == 0) err = errno;
+  CopyEnds ends;
+  if (const int err = OpenCopyEnds(source, target, O_EXCL, ends)) return err;
+  const int err = FinishCopy(ends);
   if (err != 0) ::unlink(target.c_str());
   return err;
 }
@@ -355,8 +366,7 @@ int WriteNewFileDurably(const NativePath& path, const std::string& bytes) {
   return err;
 }
 
-int ReadWholeFile(const NativePath& path, std::string& out) {
-  out.clear();
+int ReadFileInPieces(const NativePath& path, const std::function<void(const char*, std::size_t)>& sink) {
   const UniqueFd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in) return errno;
   char buffer[65536];
@@ -367,8 +377,13 @@ int ReadWholeFile(const NativePath& path, std::string& out) {
       if (errno == EINTR) continue;
       return errno;
     }
-    out.append(buffer, static_cast<std::size_t>(n));
+    sink(buffer, static_cast<std::size_t>(n));
   }
+}
+
+int ReadWholeFile(const NativePath& path, std::string& out) {
+  out.clear();
+  return ReadFileInPieces(path, [&](const char* piece, std::size_t size) { out.append(piece, size); });
 }
 
 int FlushVolume(const NativePath& path) {

@@ -1,6 +1,6 @@
 // Registry access by root-key code. Each operation opens its own registry
-// connection for the one call (full access, lazy write off, default view) and
-// closes it on every way out.
+// connection for the one call (full access, lazy write on: no flush when the key
+// closes; default view) and closes it on every way out.
 #pragma once
 
 #include <cstdint>

@@ -357,6 +357,14 @@ bool NavigationMessage(MSG& msg) {
   if (!root || !TControl::FromHandle(root)) return false;
   return IsDialogMessageW(root, &msg) != FALSE;
 }
+
+// One message of the application's loops: keys go through the navigation of
+// the form they are for, everything else to its window.
+void Deliver(MSG& msg) {
+  if (NavigationMessage(msg)) return;
+  TranslateMessage(&msg);
+  DispatchMessageW(&msg);
+}
 }  // namespace
 
 void TApplication::Run() {
@@ -368,9 +376,7 @@ void TApplication::Run() {
       terminated_ = true;
       break;
     }
-    if (NavigationMessage(msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
+    Deliver(msg);
   }
 }
 
@@ -381,9 +387,7 @@ void TApplication::ProcessMessages() {
       terminated_ = true;
       break;
     }
-    if (NavigationMessage(msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
+    Deliver(msg);
   }
 }
 

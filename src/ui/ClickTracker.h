@@ -16,6 +16,16 @@ class TClickTracker {
   // Follows msg; WM_CAPTURECHANGED ends a click without being consumed
   // (NotMouse), so the window's default handling still sees it.
   Outcome Track(HWND hwnd, UINT msg, LPARAM lp);
+  // Track as a window procedure wants it: true when msg was a step of a
+  // click (result is then 0), with onClick run when the click completes.
+  template <class OnClick>
+  bool Handle(HWND hwnd, UINT msg, LPARAM lp, LRESULT& result, OnClick&& onClick) {
+    const Outcome outcome = Track(hwnd, msg, lp);
+    if (outcome == Outcome::NotMouse) return false;
+    result = 0;
+    if (outcome == Outcome::Clicked) onClick();
+    return true;
+  }
 
  private:
   bool pressed_ = false;

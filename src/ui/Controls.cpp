@@ -541,6 +541,18 @@ void TControl::UpdateDpi() {
   if (hwnd_) InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
+bool TControl::HandleOwnPaint(UINT msg, LRESULT& result) {
+  if (msg == WM_ERASEBKGND) {
+    result = 1;
+    return true;
+  }
+  if (msg != WM_PAINT) return false;
+  const PaintScope paint(hwnd_);
+  Paint(paint.Dc());
+  result = 0;
+  return true;
+}
+
 LRESULT TControl::DefaultHandler(UINT msg, WPARAM wp, LPARAM lp) {
   return subclassed_ ? DefSubclassProc(hwnd_, msg, wp, lp) : DefWindowProcW(hwnd_, msg, wp, lp);
 }

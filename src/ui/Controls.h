@@ -144,6 +144,11 @@ class TControl : public TComponent {
   virtual CreateParams GetCreateParams() = 0;
   virtual void AfterCreate() {}
   virtual HFONT MakeFont(int dpi) const;
+  // For the toolkit's own classes that paint all of themselves: no
+  // background erasing, and WM_PAINT paints through Paint. True when msg was
+  // one of the two.
+  bool HandleOwnPaint(UINT msg, LRESULT& result);
+  virtual void Paint(HDC /*dc*/) {}
   RECT DesignBoundsScaled() const;
   void SetDesignBounds(int left, int top, int width, int height);
   void ApplyFont();
@@ -190,7 +195,7 @@ class TCheckBox : public TControl {
  private:
   void Toggle();  // flips the check and raises OnClick
   bool HandleButtonMessage(UINT msg, WPARAM wp, LRESULT& result);
-  void Paint(HDC dc);
+  void Paint(HDC dc) override;
   void PaintBox(HDC dc, RECT box, bool disabled);
   void PaintCaption(HDC dc, RECT text, const RECT& client, bool disabled);
   bool checked_ = false;
@@ -208,7 +213,7 @@ class TGroupBox : public TControl {
   CreateParams GetCreateParams() override;
 
  private:
-  void Paint(HDC dc);
+  void Paint(HDC dc) override;
 };
 
 // Lines of a memo.
@@ -317,7 +322,7 @@ class TStatusBar : public TControl {
 
  private:
   int PanelRight(int index) const;  // right edge of a panel, current pixels
-  void Paint(HDC dc);
+  void Paint(HDC dc) override;
   void PaintText(HDC dc, const TStatusPanel& panel, const RECT& rect);
   void PaintOwnerDrawn(HDC dc, TStatusPanel& panel, const RECT& rect);
   bool HandleQuery(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);

@@ -142,30 +142,11 @@ void TStatusBar::PaintOwnerDrawn(HDC dc, TStatusPanel& p, const RECT& r) {
 // ---------------------------------------------------------------- messages
 
 bool TStatusBar::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
-  switch (msg) {
-    case WM_ERASEBKGND:
-      result = 1;
-      return true;
-    case WM_PAINT: {
-      const PaintScope paint(hwnd_);
-      Paint(paint.Dc());
-      result = 0;
-      return true;
-    }
-    default:
-      break;
-  }
-  switch (click_.Track(hwnd_, msg, lp)) {
-    case TClickTracker::Outcome::Clicked:
-      if (OnClick) OnClick(this);
-      result = 0;
-      return true;
-    case TClickTracker::Outcome::Handled:
-      result = 0;
-      return true;
-    case TClickTracker::Outcome::NotMouse:
-      break;
-  }
+  if (HandleOwnPaint(msg, result)) return true;
+  if (click_.Handle(hwnd_, msg, lp, result, [this] {
+        if (OnClick) OnClick(this);
+      }))
+    return true;
   if (HandleQuery(msg, wp, lp, result)) return true;
   return TControl::HandleMessage(msg, wp, lp, result);
 }

@@ -127,18 +127,9 @@ void TCheckBox::ApplyProperty(const TPropertyDesc& p, TLoadContext& ctx) {
 
 bool TCheckBox::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   if (HandleButtonMessage(msg, wp, result)) return true;
+  if (HandleOwnPaint(msg, result)) return true;
   if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK) ::SetFocus(hwnd_);
-  switch (click_.Track(hwnd_, msg, lp)) {
-    case TClickTracker::Outcome::Clicked:
-      Toggle();
-      result = 0;
-      return true;
-    case TClickTracker::Outcome::Handled:
-      result = 0;
-      return true;
-    case TClickTracker::Outcome::NotMouse:
-      break;
-  }
+  if (click_.Handle(hwnd_, msg, lp, result, [this] { Toggle(); })) return true;
   switch (msg) {
     case WM_CHAR:
       if (wp != L' ') break;
@@ -154,15 +145,6 @@ bool TCheckBox::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
       result = DefaultHandler(msg, wp, lp);
       InvalidateRect(hwnd_, nullptr, FALSE);
       return true;
-    case WM_ERASEBKGND:
-      result = 1;
-      return true;
-    case WM_PAINT: {
-      const PaintScope paint(hwnd_);
-      Paint(paint.Dc());
-      result = 0;
-      return true;
-    }
     default:
       break;
   }
@@ -257,23 +239,11 @@ TControl::CreateParams TGroupBox::GetCreateParams() {
 }
 
 bool TGroupBox::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
-  switch (msg) {
-    case WM_ERASEBKGND:
-      result = 1;
-      return true;
-    case WM_SETTEXT:
-    case WM_ENABLE:
-      result = DefaultHandler(msg, wp, lp);
-      InvalidateRect(hwnd_, nullptr, TRUE);
-      return true;
-    case WM_PAINT: {
-      const PaintScope paint(hwnd_);
-      Paint(paint.Dc());
-      result = 0;
-      return true;
-    }
-    default:
-      break;
+  if (HandleOwnPaint(msg, result)) return true;
+  if (msg == WM_SETTEXT || msg == WM_ENABLE) {
+    result = DefaultHandler(msg, wp, lp);
+    InvalidateRect(hwnd_, nullptr, TRUE);
+    return true;
   }
   return TControl::HandleMessage(msg, wp, lp, result);
 }

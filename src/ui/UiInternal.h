@@ -10,6 +10,7 @@
 #include "FormDescription.h"
 #include "Forms.h"
 #include "GdiScopes.h"
+#include "ScopeExit.h"
 #include "Style.h"
 
 // The form builder's state while it applies properties.

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "ScopeExit.h"
 #include "UniqueHandle.h"
 #include "UniqueResource.h"
 

@@ -1,6 +1,10 @@
 #include "GuiFixture.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include "Forms.h"
+#include "GdiScopes.h"
 
 namespace gui {
 
@@ -49,6 +53,84 @@ RECT RectIn(HWND w, HWND parent) {
   GetWindowRect(w, &r);
   MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
   return r;
+}
+
+void PressKey(WORD virtualKey) {
+  INPUT keys[2] = {};
+  keys[0].type = INPUT_KEYBOARD;
+  keys[0].ki.wVk = virtualKey;
+  keys[1] = keys[0];
+  keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, keys, sizeof(INPUT));
+}
+
+COLORREF ScreenCapture::At(int x, int y) const {
+  const std::uint32_t p = rgb.at(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x));
+  return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
+
+ScreenCapture CaptureScreen(const RECT& r) {
+  ScreenCapture c;
+  c.width = r.right - r.left;
+  c.height = r.bottom - r.top;
+  if (c.width <= 0 || c.height <= 0) return c;
+  const WindowDc screen(nullptr);
+  const MemoryDc mem(CreateCompatibleDC(screen.Get()));
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = c.width;
+  bi.bmiHeader.biHeight = -c.height;  // top-down
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  const GdiObject<HBITMAP> bitmap(CreateDIBSection(screen.Get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!bitmap || !mem) return ScreenCapture{};
+  {
+    const SelectScope selected(mem.Get(), bitmap.Get());
+    BitBlt(mem.Get(), 0, 0, c.width, c.height, screen.Get(), r.left, r.top, SRCCOPY);
+    GdiFlush();
+  }
+  const auto* px = static_cast<const std::uint32_t*>(bits);
+  c.rgb.assign(px, px + static_cast<size_t>(c.width) * static_cast<size_t>(c.height));
+  for (auto& p : c.rgb) p &= 0xFFFFFF;
+  return c;
+}
+
+ScreenCapture CaptureWindow(HWND w) {
+  RECT r{};
+  GetWindowRect(w, &r);
+  return CaptureScreen(r);
+}
+
+bool SaveArtifact(const ScreenCapture& c, const String& fileName) {
+  const DWORD stride = (static_cast<DWORD>(c.width) * 3 + 3) & ~3u;
+  const DWORD imageSize = stride * static_cast<DWORD>(c.height);
+  BITMAPFILEHEADER fh{};
+  BITMAPINFOHEADER ih{};
+  ih.biSize = sizeof(ih);
+  ih.biWidth = c.width;
+  ih.biHeight = c.height;  // bottom-up, as BMP files store it
+  ih.biPlanes = 1;
+  ih.biBitCount = 24;
+  ih.biSizeImage = imageSize;
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = sizeof(fh) + sizeof(ih);
+  fh.bfSize = fh.bfOffBits + imageSize;
+  std::vector<unsigned char> rows(imageSize, 0);
+  for (int y = 0; y < c.height; ++y) {
+    unsigned char* out = rows.data() + static_cast<size_t>(c.height - 1 - y) * stride;
+    for (int x = 0; x < c.width; ++x) {
+      const std::uint32_t p = c.rgb[static_cast<size_t>(y) * static_cast<size_t>(c.width) + static_cast<size_t>(x)];
+      out[3 * x] = static_cast<unsigned char>(p & 0xFF);
+      out[3 * x + 1] = static_cast<unsigned char>((p >> 8) & 0xFF);
+      out[3 * x + 2] = static_cast<unsigned char>((p >> 16) & 0xFF);
+    }
+  }
+  std::ofstream file(std::filesystem::path(Utf8ToWide(LUMIVAR_ARTIFACTS_DIR)) / fileName, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(&fh), sizeof(fh));
+  file.write(reinterpret_cast<const char*>(&ih), sizeof(ih));
+  file.write(reinterpret_cast<const char*>(rows.data()), static_cast<std::streamsize>(rows.size()));
+  return file.good();
 }
 
 }  // namespace gui

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "Strings.h"
@@ -33,5 +34,21 @@ String WrongVersionText(const String& found);      // message 8
 extern const String kCaption;
 extern const String kIdleText;                     // message 3
 extern const String kIdeVersion;                   // "21.0.17707.5020"
+
+// Presses and releases a key through the system's input queue, as the user's
+// keyboard does (it reaches the focused window of the foreground window).
+void PressKey(WORD virtualKey);
+
+// Pixels of a rectangle of the screen, as the user sees them.
+struct ScreenCapture {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> rgb;  // top-down rows, 0x00RRGGBB
+  COLORREF At(int x, int y) const;  // as GetPixel gives it
+};
+ScreenCapture CaptureScreen(const RECT& screenRect);
+ScreenCapture CaptureWindow(HWND w);  // the window's frame and client area
+// Writes the capture as a 24-bit BMP named fileName into the test artifacts
+// folder; false when it cannot be written.
+bool SaveArtifact(const ScreenCapture& capture, const String& fileName);
 
 }  // namespace gui

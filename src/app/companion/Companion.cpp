@@ -213,17 +213,16 @@ struct FileDigest {
   std::uint64_t size = 0;
   std::uint64_t hash = 14695981039346656037ull;
 };
-// The file is read through the platform facility rather than a C++ stream:
-// a stream brings the whole locale machinery (about 900 KB) into the program.
 std::optional<FileDigest> DigestOf(const String& path) {
-  std::string bytes;
-  if (FileSystemNative::ReadWholeFile(FileSystemNative::ToNative(path), bytes) != 0) return std::nullopt;
   FileDigest d;
-  for (const char c : bytes) {
-    d.hash ^= static_cast<unsigned char>(c);
-    d.hash *= 1099511628211ull;
-  }
-  d.size = bytes.size();
+  const int error = FileSystemNative::ReadFileInPieces(FileSystemNative::ToNative(path), [&](const char* piece, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      d.hash ^= static_cast<unsigned char>(piece[i]);
+      d.hash *= 1099511628211ull;
+    }
+    d.size += n;
+  });
+  if (error != 0) return std::nullopt;
   return d;
 }
 
