@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <imm.h>
+#include <uxtheme.h>
 #include <winver.h>
 
 #include <string>
@@ -30,6 +31,7 @@ void* volatile const kImports[] = {
     reinterpret_cast<void*>(&AlphaBlend),               // msimg32
     reinterpret_cast<void*>(&CreateFontW),              // gdi32
     reinterpret_cast<void*>(&InitCommonControlsEx),     // comctl32
+    reinterpret_cast<void*>(&IsThemeActive),            // uxtheme
 };
 
 HFONT Font(int height) {

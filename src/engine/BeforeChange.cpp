@@ -1,6 +1,5 @@
 #include "BeforeChange.h"
 
-#include "FileInspection.h"
 #include "FileSystem.h"
 #include "IdeLayout.h"
 #include "MessageTable.h"
@@ -16,17 +15,11 @@ String Temporary(const String& path) { return path + IdeLayout::kTemporarySuffix
 // What the checks need to know of the plan: every IDE file it replaces,
 // deletes or moves, every path it names (temporary names and the places
 // files are set aside included), the bytes it writes, and the tool's folder.
-struct PlanFacts {
-  OperationChecks::CheckRequest request;
-  // Files inside folders the plan removes whole. They are moved with their
-  // folder, which a program holding one of them open prevents; read-only ones
-  // go like any other, as a tree deletion has always removed them.
-  std::vector<String> filesInRemovedFolders;
-};
-
-PlanFacts FactsOf(const OperationPlan& plan) {
-  PlanFacts facts;
-  auto& r = facts.request;
+// The files inside a folder that is removed whole are not tried one by one:
+// the folder is moved aside in one rename, which a program holding one of
+// them open makes fail, and the operation is then taken back naming it.
+OperationChecks::CheckRequest RequestOf(const OperationPlan& plan) {
+  OperationChecks::CheckRequest r;
   r.readsPack = plan.kind == OperationKind::Switch;
   r.bytesNeeded = plan.BytesToWrite();
   const String state = StateFolderPath(plan.context);
@@ -71,13 +64,6 @@ PlanFacts FactsOf(const OperationPlan& plan) {
         break;
       case StepKind::RemoveTree:
         r.folderPaths.insert(r.folderPaths.end(), {s.target, aside(i)});
-        try {
-          for (const auto& e : FileSystem::ListTree(s.target, false))
-            if (!e.folder) facts.filesInRemovedFolders.push_back(s.target + L"\\" + e.relative);
-        } catch (const Exception&) {
-          // A folder that cannot be listed cannot be moved either: the move
-          // fails, and the operation is taken back naming it.
-        }
         break;
       case StepKind::WriteInstalledList:
         r.filePaths.insert(r.filePaths.end(), {s.target, Temporary(s.target)});
@@ -88,24 +74,11 @@ PlanFacts FactsOf(const OperationPlan& plan) {
         break;
     }
   }
-  return facts;
+  return r;
 }
 
 void Append(Findings& to, Findings from) {
   to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
-}
-
-// A file inside a folder that is moved whole may be read-only, not held.
-Findings CheckNotHeld(const std::vector<String>& files) {
-  Findings out;
-  for (const auto& file : files) {
-    const auto c = FileInspection::CheckWritable(file);
-    if (c.failure == FileInspection::OpenFailure::InUse)
-      out.push_back(FormatMessageText(TextId::IdeFileInUse, {file, c.reason}));
-    else if (c.failure == FileInspection::OpenFailure::Other)
-      out.push_back(FormatMessageText(TextId::IdeFileNotWritable, {file, c.reason}));
-  }
-  return out;
 }
 
 }  // namespace
@@ -116,13 +89,11 @@ std::vector<String> CheckBeforeChange(const InstallContext& context, const Opera
   for (const auto& f : out)
     if (f == sameFolder) return {sameFolder};
   if (!plan.stateRefusal.empty()) return {plan.stateRefusal};
-  const PlanFacts facts = FactsOf(plan);
-  const auto& r = facts.request;
+  const OperationChecks::CheckRequest r = RequestOf(plan);
   if (r.readsPack) Append(out, OperationChecks::CheckPack(context.ToolDir));
   Append(out, plan.problems);
   Append(out, OperationChecks::CheckPathLengths(r.filePaths, r.folderPaths));
   Append(out, OperationChecks::CheckFilesWritable(r.filesToWrite));
-  Append(out, CheckNotHeld(facts.filesInRemovedFolders));
   Append(out, OperationChecks::CheckFreeSpace(context.IdeRootDir, r.bytesNeeded));
   return out;
 }

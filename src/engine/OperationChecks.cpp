@@ -199,17 +199,29 @@ Findings CheckFolders(const InstallContext& context, const std::vector<String>& 
     return {LoadMessageText(TextId::SameFolderRefusal)};
   Findings out;
   const auto written = WrittenIdeFolders(ideRoot, otherIdeFolders);
-  for (const auto& folder : written)
-    if (FileInspection::IsSameOrInside(toolDir, folder)) {
-      out.push_back(FormatMessageText(TextId::PackInsideIdeFolder, {toolDir, folder}));
+  const auto sources = PackSourceFolders(toolDir);
+  // Each folder is opened once: its identity, and the identities on its way
+  // up, are then compared in memory.
+  std::vector<std::optional<FileInspection::FileIdentity>> writtenIds, sourceIds;
+  for (const auto& f : written) writtenIds.push_back(FileInspection::IdentityOf(f));
+  for (const auto& f : sources) sourceIds.push_back(FileInspection::IdentityOf(f));
+  FileInspection::IdentityCache cache;
+  const auto toolUpward = FileInspection::IdentitiesUpward(toolDir, &cache);
+  for (std::size_t w = 0; w < written.size(); ++w)
+    if (writtenIds[w] && FileInspection::AnyIs(toolUpward, *writtenIds[w])) {
+      out.push_back(FormatMessageText(TextId::PackInsideIdeFolder, {toolDir, written[w]}));
       break;  // one finding refuses the pack; the first folder found names it
     }
-  for (const auto& source : PackSourceFolders(toolDir))
-    for (const auto& folder : written)
-      if (FileInspection::IsSameOrInside(folder, source)) {
-        out.push_back(FormatMessageText(TextId::IdeFolderInsidePack, {folder, source}));
+  std::vector<std::vector<FileInspection::FileIdentity>> writtenUpward;
+  for (const auto& f : written) writtenUpward.push_back(FileInspection::IdentitiesUpward(f, &cache));
+  for (std::size_t p = 0; p < sources.size(); ++p) {
+    if (!sourceIds[p]) continue;
+    for (std::size_t w = 0; w < written.size(); ++w)
+      if (FileInspection::AnyIs(writtenUpward[w], *sourceIds[p])) {
+        out.push_back(FormatMessageText(TextId::IdeFolderInsidePack, {written[w], sources[p]}));
         break;
       }
+  }
   return out;
 }
 

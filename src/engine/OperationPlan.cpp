@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "FileSystemNative.h"
@@ -105,14 +106,38 @@ class Planner {
   // that name that is not ours would be lost.
   void CheckTemporaryName(const String& target) {
     const String temporary = target + Layout::kTemporarySuffix;
-    if (EntryExists(temporary)) Problem(FormatMessageText(TextId::PlanNameInUse, {temporary}));
+    if (Listed(temporary) != nullptr) Problem(FormatMessageText(TextId::PlanNameInUse, {temporary}));
+  }
+
+  // The entry at path as its folder's listing shows it (each folder is listed
+  // once, instead of a look at every name); null when there is none.
+  const FileSystemNative::Entry* Listed(const String& path) {
+    const auto cut = path.find_last_of(L'\\');
+    const String folder = cut == String::npos ? String() : path.substr(0, cut);
+    auto it = listings_.find(NameKey(folder));
+    if (it == listings_.end()) {
+      std::map<String, FileSystemNative::Entry> names;
+      std::vector<FileSystemNative::Entry> entries;
+      if (FileSystemNative::ListEntries(FileSystemNative::ToNative(folder), entries))
+        for (auto& e : entries) names.emplace(NameKey(FileSystemNative::FromNative(e.name)), std::move(e));
+      it = listings_.emplace(NameKey(folder), std::move(names)).first;
+    }
+    const auto found = it->second.find(NameKey(path.substr(cut == String::npos ? 0 : cut + 1)));
+    return found == it->second.end() ? nullptr : &found->second;
+  }
+  // A file (or a link to one) at path.
+  bool ListedFile(const String& path) {
+    const auto* e = Listed(path);
+    using FileSystemNative::Kind;
+    return e != nullptr && (e->kind == Kind::File || (e->kind == Kind::Link && !e->linkToDirectory));
   }
 
   // The listing of a folder, or nothing with a problem noted (for the pack
   // its check says what is wrong: OperationChecks::CheckPack).
-  bool List(const String& folder, bool followLinks, std::vector<TreeEntry>& out, bool recursive = true) {
+  bool List(const String& folder, bool followLinks, std::vector<TreeEntry>& out, bool recursive = true,
+            bool sizes = true) {
     try {
-      out = ListTree(folder, followLinks, recursive);
+      out = ListTree(folder, followLinks, recursive, sizes);
       return true;
     } catch (const Exception& e) {
       if (NameKey(folder).rfind(NameKey(plan.context.ToolDir), 0) != 0)
@@ -127,7 +152,7 @@ class Planner {
                    const String& targetRelative, const String& keptRelative, InstalledKind kindWhenNew) {
     const String target = Ide(targetRelative);
     CheckTemporaryName(target);
-    if (FileExists(target)) {
+    if (ListedFile(target)) {
       EnsureFolder(ParentOf(keptRelative), false);
       PlanStep& s = Step(StepKind::ReplaceFile, target);
       s.source = source;
@@ -190,7 +215,7 @@ class Planner {
   template <typename Pick>
   void PutBackFolder(const String& backupRelative, const String& targetRelative, Pick deleteInstead) {
     std::vector<TreeEntry> tree;
-    if (!List(Ide(backupRelative), false, tree)) return;
+    if (!List(Ide(backupRelative), false, tree, true, false)) return;
     for (const auto& e : tree) {
       const String from = Ide(Join(backupRelative, e.relative));
       if (e.folder && !e.link) {
@@ -229,13 +254,13 @@ class Planner {
         files.push_back(&e);
     }
     std::vector<TreeEntry> tree;
-    if (!List(folder, false, tree)) return;
+    if (!List(folder, false, tree, true, false)) return;
     const bool madeBySwitch = listed.count(NameKey(folderRelative)) > 0;
     bool onlyInstalled = madeBySwitch;
     for (const auto* f : files) onlyInstalled = onlyInstalled && f->kept.empty();
     for (const auto& e : tree) onlyInstalled = onlyInstalled && listed.count(NameKey(Join(folderRelative, e.relative))) > 0;
     if (onlyInstalled) {
-      Step(StepKind::RemoveTree, folder);
+      Step(StepKind::RemoveTree, folder).tree = std::move(tree);
       return;
     }
     std::set<String> remaining;
@@ -280,6 +305,7 @@ class Planner {
 
  private:
   std::set<String> madeFolders_;
+  std::map<String, std::map<String, FileSystemNative::Entry>> listings_;  // by folder, by name
 };
 
 const wchar_t* const kWelcomeAndRepository[] = {Layout::kChineseRepository, Layout::kWelcomePageFolders[0],

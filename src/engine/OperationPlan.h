@@ -55,7 +55,7 @@ struct PlanStep {
   String source;
   String kept;
   std::uint64_t bytes = 0;                   // what the step writes (copies)
-  std::vector<FileSystem::TreeEntry> tree;   // CopyTree
+  std::vector<FileSystem::TreeEntry> tree;   // CopyTree; RemoveTree: what the folder held when planned
   std::vector<String> registryItems;         // ResetLayout, SetLocale
   String localeCode;                         // SetLocale: "CHS" or "EN"
   int position = 0;                          // Progress

@@ -138,6 +138,33 @@ std::optional<String> RealPath(const String& path) {
   return fsn::FromNative(real);
 }
 
+std::vector<FileIdentity> IdentitiesUpward(const String& inner, IdentityCache* cache) {
+  const auto native = fsn::ToNative(inner);
+  fsn::NativePath path;
+  if (!fin::Resolve(native, path)) path = native;
+  std::vector<FileIdentity> out;
+  for (;;) {
+    std::optional<FileIdentity> known;
+    const String key = cache ? fsn::FromNative(path) : String();
+    const auto seen = cache ? cache->find(key) : IdentityCache::iterator();
+    if (cache && seen != cache->end()) {
+      known = seen->second;
+    } else {
+      FileIdentity id;
+      if (fin::Identify(path, id)) known = id;
+      if (cache) cache->emplace(key, known);
+    }
+    if (known) out.push_back(*known);
+    fsn::NativePath parent = fsn::Parent(path);
+    if (parent.empty() || parent == path) return out;
+    path = std::move(parent);
+  }
+}
+
+bool AnyIs(const std::vector<FileIdentity>& identities, const FileIdentity& outer) {
+  return std::any_of(identities.begin(), identities.end(), [&](const FileIdentity& id) { return SameEntry(id, outer); });
+}
+
 bool IsSameOrInside(const String& inner, const String& outer) {
   FileIdentity outerId;
   if (!fin::Identify(fsn::ToNative(outer), outerId)) return false;

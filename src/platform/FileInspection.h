@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -42,6 +43,16 @@ std::optional<String> RealPath(const String& path);
 // does not change the answer. When inner cannot be opened its parents as
 // written are walked instead. False when outer cannot be opened.
 bool IsSameOrInside(const String& inner, const String& outer);
+
+// The identities IsSameOrInside compares: the entry's own and those of every
+// folder above its real location (above it as written when it cannot be
+// opened), nearest first. Asking once and comparing in memory saves opening
+// the same folders again for each outer folder; folders met before, by the
+// same calls with the same cache, are not opened again either.
+using IdentityCache = std::map<String, std::optional<FileIdentity>>;
+std::vector<FileIdentity> IdentitiesUpward(const String& inner, IdentityCache* cache = nullptr);
+// True when one of the identities is outer's.
+bool AnyIs(const std::vector<FileIdentity>& identities, const FileIdentity& outer);
 
 // The outcome of trying to open a file.
 enum class OpenFailure {

@@ -358,16 +358,18 @@ void DeleteBelowStrict(const fsn::NativePath& folder) {
 }
 
 void ListBelow(const fsn::NativePath& folder, const String& prefix, bool followLinks, int depth, bool recursive,
-               std::vector<TreeEntry>& out) {
+               bool sizes, std::vector<TreeEntry>& out) {
   if (depth > kMaxTreeDepth) throw EPathTooLongException(kPathTooLong);
   std::vector<fsn::Entry> entries;
-  if (!fsn::ListEntriesWithSizes(folder, entries)) throw EDirectoryNotFoundException(kPathNotFound);
+  const bool listed = sizes ? fsn::ListEntriesWithSizes(folder, entries) : fsn::ListEntries(folder, entries);
+  if (!listed) throw EDirectoryNotFoundException(kPathNotFound);
   for (const auto& e : entries) {
     const String relative = prefix + fsn::FromNative(e.name);
     const bool enter = e.kind == fsn::Kind::Directory || (followLinks && e.kind == fsn::Kind::Link && e.linkToDirectory);
     const bool link = e.kind == fsn::Kind::Link && !followLinks;
     out.push_back(TreeEntry{relative, enter || (link && e.linkToDirectory), link, e.readOnly, e.size});
-    if (enter && recursive) ListBelow(fsn::Join(folder, e.name), relative + L"\\", followLinks, depth + 1, true, out);
+    if (enter && recursive)
+      ListBelow(fsn::Join(folder, e.name), relative + L"\\", followLinks, depth + 1, true, sizes, out);
   }
 }
 
@@ -403,11 +405,11 @@ void DeleteTreeStrict(const String& path) {
   DeleteBelowStrict(native);
 }
 
-std::vector<TreeEntry> ListTree(const String& folder, bool followLinks, bool recursive) {
+std::vector<TreeEntry> ListTree(const String& folder, bool followLinks, bool recursive, bool sizes) {
   const auto native = fsn::ToNative(folder);
   if (!fsn::IsDirectory(native)) throw EDirectoryNotFoundException(kPathNotFound);
   std::vector<TreeEntry> out;
-  ListBelow(native, String(), followLinks, 0, recursive, out);
+  ListBelow(native, String(), followLinks, 0, recursive, sizes, out);
   return out;
 }
 

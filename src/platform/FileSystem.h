@@ -136,7 +136,9 @@ struct TreeEntry {
 // links are taken as what they lead to and links to folders are entered like
 // folders, as a tree copy does (deeper than 64 levels raises, which stops a
 // link loop); without it a link is listed as one entry with link set. Raises
-// when folder is missing or cannot be listed.
-std::vector<TreeEntry> ListTree(const String& folder, bool followLinks, bool recursive = true);
+// when folder is missing or cannot be listed. Without sizes, size and the
+// read-only state of files are not filled in on POSIX, where they cost a
+// look at each file.
+std::vector<TreeEntry> ListTree(const String& folder, bool followLinks, bool recursive = true, bool sizes = true);
 
 }  // namespace FileSystem

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,9 @@ class AppendOnlyFile {
 
 // Writes bytes into the new file path and makes it durable before closing.
 int WriteNewFileDurably(const NativePath& path, const std::string& bytes);
+// Reads a file from start to end, handing each piece to sink as it comes, so
+// that a large file never sits in memory whole.
+int ReadFileInPieces(const NativePath& path, const std::function<void(const char*, std::size_t)>& sink);
 // Reads a whole file.
 int ReadWholeFile(const NativePath& path, std::string& out);
 // Makes everything written to the volume that holds path durable (POSIX:

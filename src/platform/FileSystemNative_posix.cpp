@@ -366,8 +366,7 @@ int WriteNewFileDurably(const NativePath& path, const std::string& bytes) {
   return err;
 }
 
-int ReadWholeFile(const NativePath& path, std::string& out) {
-  out.clear();
+int ReadFileInPieces(const NativePath& path, const std::function<void(const char*, std::size_t)>& sink) {
   const UniqueFd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in) return errno;
   char buffer[65536];
@@ -378,8 +377,13 @@ int ReadWholeFile(const NativePath& path, std::string& out) {
       if (errno == EINTR) continue;
       return errno;
     }
-    out.append(buffer, static_cast<std::size_t>(n));
+    sink(buffer, static_cast<std::size_t>(n));
   }
+}
+
+int ReadWholeFile(const NativePath& path, std::string& out) {
+  out.clear();
+  return ReadFileInPieces(path, [&](const char* piece, std::size_t size) { out.append(piece, size); });
 }
 
 int FlushVolume(const NativePath& path) {

@@ -294,8 +294,7 @@ int WriteNewFileDurably(const NativePath& path, const std::string& bytes) {
   return err;
 }
 
-int ReadWholeFile(const NativePath& path, std::string& out) {
-  out.clear();
+int ReadFileInPieces(const NativePath& path, const std::function<void(const char*, std::size_t)>& sink) {
   FileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return LastError();
@@ -304,8 +303,13 @@ int ReadWholeFile(const NativePath& path, std::string& out) {
     DWORD got = 0;
     if (!::ReadFile(file.Get(), buffer, sizeof(buffer), &got, nullptr)) return LastError();
     if (got == 0) return 0;
-    out.append(buffer, got);
+    sink(buffer, got);
   }
+}
+
+int ReadWholeFile(const NativePath& path, std::string& out) {
+  out.clear();
+  return ReadFileInPieces(path, [&](const char* piece, std::size_t size) { out.append(piece, size); });
 }
 
 int FlushVolume(const NativePath& path) {

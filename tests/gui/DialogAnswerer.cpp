@@ -40,6 +40,36 @@ HWND MessageTextChild(HWND dialog) {
 
 }  // namespace
 
+std::vector<HWND> TopLevelWindowsOf(DWORD processId) {
+  Search search{processId, {}};
+  EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+String WindowTextOf(HWND w) { return TextOf(w); }
+
+std::vector<AnsweredWindow> AnswerMessageWindows(DWORD processId, int answer, std::vector<HWND>& answered) {
+  std::vector<AnsweredWindow> seen;
+  for (HWND w : TopLevelWindowsOf(processId)) {
+    const String cls = ClassOf(w);
+    const bool toolkitDialog = cls == L"TMessageForm";
+    if (!toolkitDialog && cls != L"#32770") continue;
+    bool already = false;
+    for (HWND a : answered) already = already || a == w;
+    if (already) continue;
+    HWND text = MessageTextChild(w);
+    seen.push_back({cls, TextOf(w), text ? TextOf(text) : String()});
+    answered.push_back(w);
+    const int button = toolkitDialog ? IDOK : answer;
+    HWND b = GetDlgItem(w, button);
+    if (b)
+      PostMessageW(b, BM_CLICK, 0, 0);
+    else
+      PostMessageW(w, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+  }
+  return seen;
+}
+
 std::vector<AnsweredWindow> AnswerUntilExit(HANDLE process, DWORD processId, int answer, int timeoutMs,
                                             DWORD& exitCode) {
   std::vector<AnsweredWindow> seen;
@@ -51,25 +81,7 @@ std::vector<AnsweredWindow> AnswerUntilExit(HANDLE process, DWORD processId, int
       GetExitCodeProcess(process, &exitCode);
       break;
     }
-    Search search{processId, {}};
-    EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&search));
-    for (HWND w : search.found) {
-      const String cls = ClassOf(w);
-      const bool toolkitDialog = cls == L"TMessageForm";
-      if (!toolkitDialog && cls != L"#32770") continue;
-      bool already = false;
-      for (HWND a : answered) already = already || a == w;
-      if (already) continue;
-      HWND text = MessageTextChild(w);
-      seen.push_back({cls, TextOf(w), text ? TextOf(text) : String()});
-      answered.push_back(w);
-      const int button = toolkitDialog ? IDOK : answer;
-      HWND b = GetDlgItem(w, button);
-      if (b)
-        PostMessageW(b, BM_CLICK, 0, 0);
-      else
-        PostMessageW(w, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
-    }
+    for (auto& w : AnswerMessageWindows(processId, answer, answered)) seen.push_back(std::move(w));
   }
   return seen;
 }

@@ -21,3 +21,11 @@ struct AnsweredWindow {
 // stays unset (STILL_ACTIVE) when it did not end in time.
 std::vector<AnsweredWindow> AnswerUntilExit(HANDLE process, DWORD processId, int answer, int timeoutMs,
                                             DWORD& exitCode);
+
+// Answers the message windows of processId that are not in answered yet (and
+// adds them there), as AnswerUntilExit does on each pass; returns them.
+std::vector<AnsweredWindow> AnswerMessageWindows(DWORD processId, int answer, std::vector<HWND>& answered);
+// The visible top-level windows of the process.
+std::vector<HWND> TopLevelWindowsOf(DWORD processId);
+// A window's text.
+String WindowTextOf(HWND w);

@@ -34,7 +34,7 @@ SystemCall Running(const String& name, const String& root = kRoot) { return {L"r
 SystemCall Setting() { return {L"setting", L"Software\\Embarcadero\\BDS\\15.0\\", L"ProductVersion"}; }
 SystemCall Version(const String& path) { return {L"version", path}; }
 SystemCall Report(const String& text) { return {L"report", text}; }
-SystemCall Recover() { return {L"recover"}; }
+SystemCall Recover() { return {L"recover", String(), String(), 0}; }
 
 // What the start-up's recovery of an unfinished operation may report.
 const String kUndoneText = L"上次的切换中文版没有完成（程序被结束或电脑断电），已撤销它所做的全部更改，IDE 已恢复到操作之前的状态。";

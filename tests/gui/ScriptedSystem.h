@@ -154,7 +154,7 @@ class ScriptedSystem : public IAppSystem {
     if (recoveries.empty()) return {};
     const RecoveryOutcome outcome = recoveries.front();
     recoveries.pop_front();
-    calls.push_back({L"recover"});
+    calls.push_back({L"recover", String(), String(), 0});
     return outcome;
   }
 

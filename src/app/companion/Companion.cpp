@@ -1,7 +1,5 @@
 #include "Companion.h"
 
-#include <filesystem>
-#include <fstream>
 #include <optional>
 
 #include "Exceptions.h"
@@ -216,20 +214,15 @@ struct FileDigest {
   std::uint64_t hash = 14695981039346656037ull;
 };
 std::optional<FileDigest> DigestOf(const String& path) {
-  std::ifstream in(std::filesystem::path(FileSystemNative::ToNative(path)), std::ios::binary);
-  if (!in) return std::nullopt;
   FileDigest d;
-  char buffer[64 * 1024];
-  while (in) {
-    in.read(buffer, sizeof buffer);
-    const std::streamsize n = in.gcount();
-    for (std::streamsize i = 0; i < n; ++i) {
-      d.hash ^= static_cast<unsigned char>(buffer[i]);
+  const int error = FileSystemNative::ReadFileInPieces(FileSystemNative::ToNative(path), [&](const char* piece, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      d.hash ^= static_cast<unsigned char>(piece[i]);
       d.hash *= 1099511628211ull;
     }
-    d.size += static_cast<std::uint64_t>(n);
-  }
-  if (in.bad()) return std::nullopt;
+    d.size += n;
+  });
+  if (error != 0) return std::nullopt;
   return d;
 }
 
