@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "FileInspectionNative.h"
+#include "UniqueHandle.h"
 
 namespace FileInspectionNative {
 
@@ -78,9 +79,8 @@ OpenCheck TryOpen(const NativePath& path, Access access) {
     return Failed(OpenFailure::Other, EISDIR);  // a folder is not a file to read, as on Windows
   }
   // O_NONBLOCK: a named pipe must not stop the check.
-  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return Failed(FailureOf(errno), errno);
-  ::close(fd);
+  const UniqueFd fd(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!fd) return Failed(FailureOf(errno), errno);
   return OpenCheck{};
 }
 
