@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -394,47 +394,17 @@ TEST_F(MainWindowTest, IdleScreenshotSaved) {
   SetForegroundWindow(w);
   RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   Pump(300);
-  RECT r{};
-  GetWindowRect(w, &r);
-  const int width = r.right - r.left, height = r.bottom - r.top;
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-  bi.bmiHeader.biWidth = width;
-  bi.bmiHeader.biHeight = height;  // bottom-up, as BMP files store it
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 24;
-  void* bits = nullptr;
-  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  BitBlt(mem, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
-  GdiFlush();
-  const DWORD stride = ((static_cast<DWORD>(width) * 3 + 3) & ~3u);
-  const DWORD imageSize = stride * static_cast<DWORD>(height);
-  BITMAPFILEHEADER fh{};
-  fh.bfType = 0x4D42;
-  fh.bfOffBits = sizeof(fh) + sizeof(bi.bmiHeader);
-  fh.bfSize = fh.bfOffBits + imageSize;
-  bi.bmiHeader.biSizeImage = imageSize;
-  const std::filesystem::path file = std::filesystem::path(Utf8ToWide(LUMIVAR_ARTIFACTS_DIR)) / L"idle.bmp";
-  {
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(&fh), sizeof(fh));
-    out.write(reinterpret_cast<const char*>(&bi.bmiHeader), sizeof(bi.bmiHeader));
-    out.write(static_cast<const char*>(bits), imageSize);
-    ASSERT_TRUE(out.good());
-  }
+  const ScreenCapture shot = CaptureWindow(w);
+  ASSERT_GT(shot.width, 0);
+  ASSERT_TRUE(SaveArtifact(shot, L"idle.bmp"));
   // The capture holds the window, not an empty screen: more than one colour.
-  const auto* px = static_cast<const unsigned char*>(bits);
-  bool varied = false;
-  for (DWORD i = 3; i < imageSize && !varied; i += 3) varied = std::memcmp(px, px + i, 3) != 0;
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
+  const bool varied =
+      std::any_of(shot.rgb.begin(), shot.rgb.end(), [&](std::uint32_t p) { return p != shot.rgb.front(); });
   EXPECT_TRUE(varied);
-  EXPECT_EQ(std::filesystem::file_size(file), fh.bfSize);
+  // A 24-bit BMP: the two headers, then rows padded to four bytes.
+  const std::uintmax_t stride = (static_cast<std::uintmax_t>(shot.width) * 3 + 3) & ~std::uintmax_t{3};
+  const std::filesystem::path file = std::filesystem::path(Utf8ToWide(LUMIVAR_ARTIFACTS_DIR)) / L"idle.bmp";
+  EXPECT_EQ(std::filesystem::file_size(file), 14 + 40 + stride * static_cast<std::uintmax_t>(shot.height));
 }
 
 // ---------------------------------------------------------------- commands

@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <memory>
+
 #include "UiTestSupport.h"
 
 namespace {
@@ -239,7 +241,7 @@ TEST_F(MainForm, CheckBoxStatesChangeAtOnce) {
 }
 
 TEST_F(MainForm, ProgressBarWithoutOwnerLiesOverPanelZeroUntilFreed) {
-  auto* bar = new TProgressBar(nullptr);
+  auto bar = std::make_unique<TProgressBar>(nullptr);  // no owner: freed by whoever made it
   bar->SetMin(0);
   bar->SetMax(100);
   bar->SetStep(1);
@@ -263,7 +265,7 @@ TEST_F(MainForm, ProgressBarWithoutOwnerLiesOverPanelZeroUntilFreed) {
   EXPECT_EQ(SendMessageW(h, PBM_GETPOS, 0, 0), 41);
   bar->SetPosition(250);
   EXPECT_EQ(bar->Position(), 100);
-  delete bar;
+  bar.reset();
   EXPECT_FALSE(IsWindow(h));
   EXPECT_EQ(GetWindow(form->StatusBar1->Handle(), GW_CHILD), nullptr);
 }
