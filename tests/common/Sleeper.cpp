@@ -24,6 +24,7 @@
 #endif
 
 #include "ProcessControl.h"
+#include "UniqueHandle.h"
 
 namespace {
 
@@ -41,16 +42,22 @@ int HoldFile(const char* file) {
   const int n = ::MultiByteToWideChar(CP_ACP, 0, file, -1, nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 1), L'\0');
   ::MultiByteToWideChar(CP_ACP, 0, file, -1, wide.data(), n);
-  const HANDLE h =
-      ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return 12;
+  // The test that started the helper looks for the hold by opening the file
+  // briefly with full sharing; an open of ours that meets one of those looks
+  // fails for sharing, so it is tried again for a while.
+  FileHandle held;
+  for (int tries = 0; tries < 1000 && !held; ++tries) {
+    held.Reset(::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!held && ::GetLastError() != ERROR_SHARING_VIOLATION) break;
+    if (!held) ::Sleep(10);
+  }
+  if (!held) return 12;
   Sleep60();
-  ::CloseHandle(h);
 #else
-  const int fd = ::open(file, O_RDWR | O_CLOEXEC);
-  if (fd < 0) return 12;
+  const UniqueFd held(::open(file, O_RDWR | O_CLOEXEC));
+  if (!held) return 12;
   Sleep60();
-  ::close(fd);
 #endif
   return 0;
 }
