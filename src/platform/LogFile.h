@@ -47,8 +47,6 @@ std::uint64_t LogFileSize(const String& path);
 // Moves path to older, replacing an older file of that name. False when the
 // system refuses.
 bool ReplaceLogFile(const String& path, const String& older);
-// Creates the folder and its missing parents; false when it still is missing.
-bool EnsureLogFolder(const String& folder);
 // The name of the user the process runs as ("" when it cannot be asked).
 String CurrentUserName();
 // The machine-wide folder for the tool's logs, ending in a delimiter:

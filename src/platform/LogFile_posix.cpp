@@ -9,8 +9,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 #include <chrono>
 #include <ctime>
 
@@ -74,13 +72,6 @@ std::uint64_t LogFileSize(const String& path) {
 
 bool ReplaceLogFile(const String& path, const String& older) {
   return std::rename(WideToUtf8(path).c_str(), WideToUtf8(older).c_str()) == 0;
-}
-
-bool EnsureLogFolder(const String& folder) {
-  std::error_code error;
-  const std::filesystem::path p(WideToUtf8(folder));
-  std::filesystem::create_directories(p, error);
-  return std::filesystem::is_directory(p, error);
 }
 
 String CurrentUserName() {

@@ -104,19 +104,6 @@ bool ReplaceLogFile(const String& path, const String& older) {
   return ::MoveFileExW(path.c_str(), older.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
 }
 
-bool EnsureLogFolder(const String& folder) {
-  String path = folder;
-  while (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
-  if (path.empty()) return false;
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  const std::size_t cut = path.find_last_of(L"\\/");
-  if (cut != String::npos && cut > 0 && path[cut - 1] != L':') EnsureLogFolder(path.substr(0, cut));
-  ::CreateDirectoryW(path.c_str(), nullptr);
-  const DWORD now = ::GetFileAttributesW(path.c_str());
-  return now != INVALID_FILE_ATTRIBUTES && (now & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
 String CurrentUserName() {
   wchar_t name[257] = {};
   DWORD size = 257;

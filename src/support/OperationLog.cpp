@@ -1,5 +1,6 @@
 #include "OperationLog.h"
 
+#include "FileSystem.h"
 #include "FileVersion.h"
 #include "LogFile.h"
 #include "ProcessControl.h"
@@ -10,11 +11,6 @@ String Pad(unsigned value, std::size_t width) {
   String text = std::to_wstring(value);
   if (text.size() < width) text.insert(0, width - text.size(), L'0');
   return text;
-}
-
-String FileNameOf(const String& path) {
-  const std::size_t cut = path.find_last_of(L"\\/:");
-  return cut == String::npos ? path : path.substr(cut + 1);
 }
 
 }  // namespace
@@ -36,14 +32,14 @@ String OperationLog::DefaultPath() {
 String OperationLog::ThisProgram() {
   const String file = TCommonFunctions::GetModuleFile();
   const String version = ApplicationEx::GetFileVersion(file);
-  return FileNameOf(file) + (version.empty() ? String() : L" " + version);
+  return FileSystem::ExtractFileName(file) + (version.empty() ? String() : L" " + version);
 }
 
 void OperationLog::Write(const String& text) {
   if (path_.empty()) return;
   try {
     const std::size_t cut = path_.find_last_of(L"\\/");
-    if (cut != String::npos) EnsureLogFolder(path_.substr(0, cut + 1));
+    if (cut != String::npos) FileSystem::ForceDirectories(path_.substr(0, cut));
     if (LogFileSize(path_) > kMaxOperationLogBytes) ReplaceLogFile(path_, path_ + L".1");
     const LocalDateTime t = CurrentLocalDateTime();
     const String line = FormatLogTime(t.year, t.month, t.day, t.hour, t.minute, t.second) + L" | " + user_ + L" | " +
