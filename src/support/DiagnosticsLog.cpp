@@ -1,7 +1,5 @@
 #include "DiagnosticsLog.h"
 
-#include <mutex>
-
 #include "Assert.h"
 #include "Exceptions.h"
 #include "ProcessControl.h"
@@ -13,8 +11,8 @@ constexpr std::size_t kMaxLogPathLength = 259;
 // The run-time's error code for an invalid file name.
 constexpr int kInvalidFileNameCode = 3;
 
+// The test seams. The tool is single-threaded; tests set them before use.
 struct LogSeams {
-  std::mutex lock;
   LocalDateTime (*clock)() = nullptr;
   String directory;
 };
@@ -26,15 +24,13 @@ LogSeams& Seams() {
 
 LocalDateTime Now() {
   LogSeams& s = Seams();
-  std::lock_guard<std::mutex> guard(s.lock);
   return s.clock ? s.clock() : CurrentLocalDateTime();
 }
 
 String LogDirectory() {
   {
     LogSeams& s = Seams();
-    std::lock_guard<std::mutex> guard(s.lock);
-    if (!s.directory.empty()) return s.directory;
+      if (!s.directory.empty()) return s.directory;
   }
   return TCommonFunctions::GetModulePath();
 }
@@ -64,7 +60,7 @@ String FormatLogRecord(const LocalDateTime& now, const String& message, const St
   const bool midnight = now.hour == 0 && now.minute == 0 && now.second == 0 && now.millisecond == 0;
   if (!midnight) stamp += L" " + FormatLongTime(now);
   return L"[" + stamp + L"]" + L"ErrorMsg=" + message + L"\r\n" + L"ErrorAddress=" + HexAddress(errorAddress) +
-         L"\r\n" + L"FileName=" + fileName + L"\r\n" + L"Row=" + std::to_wstring(lineNumber) + L"\r\n" + L"\r\n";
+         L"\r\n" + L"FileName=" + fileName + L"\r\n" + L"Row=" + DecimalText(lineNumber) + L"\r\n" + L"\r\n";
 }
 
 void LogAssertionFailure(const String& message, const String& fileName, std::int32_t lineNumber,
@@ -80,13 +76,11 @@ namespace DiagnosticsLogTesting {
 
 void SetClock(LocalDateTime (*clock)()) {
   LogSeams& s = Seams();
-  std::lock_guard<std::mutex> guard(s.lock);
   s.clock = clock;
 }
 
 void SetLogDirectory(const String& directory) {
   LogSeams& s = Seams();
-  std::lock_guard<std::mutex> guard(s.lock);
   s.directory = directory;
 }
 
