@@ -21,5 +21,5 @@ LUMIVAR_NOINLINE void AssertionFailed(std::wstring_view message, const char* fil
   const String text(message);
   const String file = Utf8ToWide(fileName ? fileName : "");
   if (AssertionHook hook = installedHook.load()) hook(text, file, static_cast<std::int32_t>(lineNumber), errorAddress);
-  throw EAssertionFailed(text + L" (" + file + L", line " + std::to_wstring(lineNumber) + L")");
+  throw EAssertionFailed(text + L" (" + file + L", line " + DecimalText(lineNumber) + L")");
 }

@@ -27,7 +27,7 @@ OperationChecks::CheckRequest RequestOf(const OperationPlan& plan) {
   // The place of a file set aside, as the operation names it (the folder's
   // own name may get a number when an older one is still there).
   const auto aside = [&](std::size_t step) {
-    return state + L"\\" + IdeLayout::kAsideFolderName + L"\\" + std::to_wstring(step);
+    return state + L"\\" + IdeLayout::kAsideFolderName + L"\\" + DecimalText(step);
   };
   for (std::size_t i = 0; i < plan.steps.size(); ++i) {
     const PlanStep& s = plan.steps[i];

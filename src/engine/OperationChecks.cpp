@@ -17,7 +17,7 @@ String Megabytes(std::uint64_t bytes) {
   constexpr std::uint64_t kMegabyte = 1024 * 1024;
   const std::uint64_t tenths = (bytes / kMegabyte) * 10 + ((bytes % kMegabyte) * 10 + kMegabyte / 2) / kMegabyte;
   return FormatMessageText(TextId::SizeInMegabytes,
-                           {std::to_wstring(tenths / 10) + L"." + std::to_wstring(tenths % 10)});
+                           {DecimalText(tenths / 10) + L"." + DecimalText(tenths % 10)});
 }
 
 String LinkOutside(const String& path, const String& target) {
@@ -114,8 +114,8 @@ void CheckPathRules(const String& path, FileSystem::PathUse use, Findings& out) 
     case FileSystem::PathProblem::None:
       return;
     case FileSystem::PathProblem::TooLong:
-      out.push_back(FormatMessageText(TextId::PathTooLong, {path, std::to_wstring(path.size()),
-                                                            std::to_wstring(FileSystem::PathLengthLimit(use) - 1)}));
+      out.push_back(FormatMessageText(TextId::PathTooLong, {path, DecimalText(path.size()),
+                                                            DecimalText(FileSystem::PathLengthLimit(use) - 1)}));
       return;
     case FileSystem::PathProblem::InvalidChars:
     case FileSystem::PathProblem::Format:
@@ -230,7 +230,7 @@ String ComposeRefusal(const Findings& findings, std::size_t maxListed) {
   const std::size_t listed = findings.size() < maxListed ? findings.size() : maxListed;
   for (std::size_t i = 0; i < listed; ++i) text += L"\r\n" + findings[i];
   if (findings.size() > listed)
-    text += L"\r\n" + FormatMessageText(TextId::ChecksMoreFindings, {std::to_wstring(findings.size() - listed)});
+    text += L"\r\n" + FormatMessageText(TextId::ChecksMoreFindings, {DecimalText(findings.size() - listed)});
   return text;
 }
 

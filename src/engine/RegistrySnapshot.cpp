@@ -136,7 +136,7 @@ void AppendSnapshotFields(const RegistrySnapshot& s, RecordFields& fields) {
     for (const auto& v : key.values) {
       fields.push_back(L"v");
       fields.push_back(v.name);
-      fields.push_back(std::to_wstring(v.type));
+      fields.push_back(DecimalText(v.type));
       fields.push_back(Hex(v.data));
     }
   }

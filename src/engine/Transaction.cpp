@@ -407,7 +407,7 @@ class Transaction {
     const String state = StateFolderPath(plan_.context);
     JournalHeader header{plan_.kind, !DirectoryExists(state), String()};
     for (int n = 0; header.aside.empty() || Exists(header.aside); ++n)
-      header.aside = state + L"\\" + IdeLayout::kAsideFolderName + (n == 0 ? String() : std::to_wstring(n));
+      header.aside = state + L"\\" + IdeLayout::kAsideFolderName + (n == 0 ? String() : DecimalText(n));
     aside_ = header.aside;
     stateFolderNew_ = header.stateFolderNew;
     try {
@@ -483,7 +483,7 @@ class Transaction {
   String CurrentTarget() const {
     return current_ < plan_.steps.size() ? plan_.steps[current_].target : journal_.Path();
   }
-  String AsideOf(std::size_t step) const { return aside_ + L"\\" + std::to_wstring(step); }
+  String AsideOf(std::size_t step) const { return aside_ + L"\\" + DecimalText(step); }
 
   const OperationPlan& plan_;
   IEngineHost& host_;

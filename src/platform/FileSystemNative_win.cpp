@@ -28,7 +28,7 @@ String SystemMessage(DWORD code) {
   String text;
   if (n != 0 && buffer) text.assign(buffer.Get(), n);
   while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
-  if (text.empty()) text = L"System error " + std::to_wstring(code);
+  if (text.empty()) text = L"System error " + DecimalText(code);
   return text;
 }
 

@@ -4,6 +4,6 @@ String InOutErrorMessage(int code) {
   switch (code) {
     case 100: return L"Read beyond end of file";
     case 101: return L"Disk full";
-    default: return L"I/O error " + std::to_wstring(code);
+    default: return L"I/O error " + DecimalText(code);
   }
 }

@@ -19,7 +19,7 @@ namespace {
 
 [[noreturn]] void RaiseInOutError(int code) { throw EInOutError(InOutErrorMessage(code), code); }
 
-String TwoDigits(unsigned v) { return (v < 10 ? L"0" : L"") + std::to_wstring(v); }
+String TwoDigits(unsigned v) { return (v < 10 ? L"0" : L"") + DecimalText(v); }
 
 }  // namespace
 
@@ -37,11 +37,11 @@ LocalDateTime CurrentLocalDateTime() {
 }
 
 String FormatShortDate(const LocalDateTime& t) {
-  return std::to_wstring(t.year) + L"/" + std::to_wstring(t.month) + L"/" + std::to_wstring(t.day);
+  return DecimalText(t.year) + L"/" + DecimalText(t.month) + L"/" + DecimalText(t.day);
 }
 
 String FormatLongTime(const LocalDateTime& t) {
-  return std::to_wstring(t.hour) + L":" + TwoDigits(t.minute) + L":" + TwoDigits(t.second);
+  return DecimalText(t.hour) + L":" + TwoDigits(t.minute) + L":" + TwoDigits(t.second);
 }
 
 std::string EncodeLogText(std::wstring_view text) { return WideToUtf8(text); }

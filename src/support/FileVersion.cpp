@@ -3,6 +3,6 @@
 #include <string>
 
 String VersionText(std::uint32_t fileVersionMS, std::uint32_t fileVersionLS) {
-  return std::to_wstring(fileVersionMS >> 16) + L"." + std::to_wstring(fileVersionMS & 0xFFFFu) + L"." +
-         std::to_wstring(fileVersionLS >> 16) + L"." + std::to_wstring(fileVersionLS & 0xFFFFu);
+  return DecimalText(fileVersionMS >> 16) + L"." + DecimalText(fileVersionMS & 0xFFFFu) + L"." +
+         DecimalText(fileVersionLS >> 16) + L"." + DecimalText(fileVersionLS & 0xFFFFu);
 }

@@ -8,7 +8,7 @@
 namespace {
 
 String Pad(unsigned value, std::size_t width) {
-  String text = std::to_wstring(value);
+  String text = DecimalText(value);
   if (text.size() < width) text.insert(0, width - text.size(), L'0');
   return text;
 }

@@ -37,11 +37,11 @@ String PropIdent(const TPropertyDesc& p) {
 }
 
 void UnknownProperty(const TPropertyDesc& p) {
-  throw Exception(L"Unknown property '" + p.Name + L"' (line " + std::to_wstring(p.Line) + L")");
+  throw Exception(L"Unknown property '" + p.Name + L"' (line " + DecimalText(p.Line) + L")");
 }
 
 void BadValue(const TPropertyDesc& p) {
-  throw Exception(L"Invalid value for property '" + p.Name + L"' (line " + std::to_wstring(p.Line) + L")");
+  throw Exception(L"Invalid value for property '" + p.Name + L"' (line " + DecimalText(p.Line) + L")");
 }
 
 TNotifyEvent NotifyHandler(TLoadContext& ctx, const TPropertyDesc& p) {

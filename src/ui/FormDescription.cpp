@@ -7,7 +7,7 @@
 namespace {
 
 String LineMessage(const String& what, int line) {
-  return L"Form description line " + std::to_wstring(line) + L": " + what;
+  return L"Form description line " + DecimalText(line) + L": " + what;
 }
 
 enum class Tok { End, Ident, Integer, String, Symbol };

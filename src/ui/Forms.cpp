@@ -69,7 +69,7 @@ void TForm::Build(const TObjectDesc& desc) {
     for (const auto& cd : d.Children) {
       auto f = Factories().find(cd.ClassName);
       if (f == Factories().end())
-        throw Exception(L"Unknown class '" + cd.ClassName + L"' of " + cd.Name + L" (line " + std::to_wstring(cd.Line) + L")");
+        throw Exception(L"Unknown class '" + cd.ClassName + L"' of " + cd.Name + L" (line " + DecimalText(cd.Line) + L")");
       if (!names.insert(cd.Name).second) throw Exception(L"Component name '" + cd.Name + L"' used twice");
       TComponent* c = f->second(this);
       c->SetName(cd.Name);

@@ -16,8 +16,8 @@ void TImageList::SetSize(int width, int height) {
 
 void TImageList::AddPixels(const std::vector<DWORD>& bgra, int width, int height, bool premultiplied) {
   if (height != height_ || width <= 0 || width % width_ != 0 || bgra.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
-    throw Exception(L"Bitmap of " + std::to_wstring(width) + L"x" + std::to_wstring(height) +
-                    L" does not fit images of " + std::to_wstring(width_) + L"x" + std::to_wstring(height_));
+    throw Exception(L"Bitmap of " + DecimalText(width) + L"x" + DecimalText(height) +
+                    L" does not fit images of " + DecimalText(width_) + L"x" + DecimalText(height_));
   bool anyAlpha = false;
   for (DWORD px : bgra) anyAlpha = anyAlpha || (px >> 24) != 0;
   const int added = width / width_;

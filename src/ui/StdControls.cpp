@@ -453,7 +453,7 @@ std::vector<String> DecodeTextLines(const void* data, size_t size, UINT ansiCode
       text += static_cast<wchar_t>(little ? (b[i] | (b[i + 1] << 8)) : ((b[i] << 8) | b[i + 1]));
   } else if (size > 0) {
     int n = MultiByteToWideChar(ansiCodePage, 0, reinterpret_cast<const char*>(b), static_cast<int>(size), nullptr, 0);
-    if (n <= 0) throw Exception(L"Cannot decode text in code page " + std::to_wstring(ansiCodePage));
+    if (n <= 0) throw Exception(L"Cannot decode text in code page " + DecimalText(ansiCodePage));
     text.resize(static_cast<size_t>(n));
     MultiByteToWideChar(ansiCodePage, 0, reinterpret_cast<const char*>(b), static_cast<int>(size), text.data(), n);
   }

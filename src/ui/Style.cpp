@@ -9,7 +9,7 @@ TStyle g_current = TStyle::Default();
 bool g_applied = false;
 
 String StyleError(int line, const String& what) {
-  return L"Style line " + std::to_wstring(line) + L": " + what;
+  return L"Style line " + DecimalText(line) + L": " + what;
 }
 
 int HexDigit(wchar_t c) {
@@ -52,7 +52,7 @@ const MetricKey kMetrics[] = {
 BOOL CALLBACK CollectName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param) {
   auto* names = reinterpret_cast<std::vector<String>*>(param);
   try {
-    if (IS_INTRESOURCE(name)) names->push_back(L"#" + std::to_wstring(reinterpret_cast<ULONG_PTR>(name)));
+    if (IS_INTRESOURCE(name)) names->push_back(L"#" + DecimalText(reinterpret_cast<ULONG_PTR>(name)));
     else names->push_back(name);
   } catch (...) {
     return FALSE;  // never unwind through the system's enumeration

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <limits>
+#include <string>
+
 #include "Strings.h"
 
 TEST(Strings, FormatFillsPlaceholdersInOrder) {
@@ -35,4 +39,20 @@ TEST(Strings, TrimRemovesBlanksAndControlCharacters) {
   EXPECT_EQ(TrimControlAndBlank(L" \t\r\nSoftware\\A \x01"), L"Software\\A");
   EXPECT_EQ(TrimControlAndBlank(L"   "), L"");
   EXPECT_EQ(TrimControlAndBlank(L"\x00A0x"), L"\x00A0x");  // U+00A0 is above U+0020
+}
+
+TEST(Strings, DecimalTextWritesWhatToWstringWrites) {
+  // Zero, signs, each type's extremes (the smallest signed value has no
+  // positive counterpart) and the unsigned types' top bit.
+  EXPECT_EQ(DecimalText(0), std::to_wstring(0));
+  EXPECT_EQ(DecimalText(-7), std::to_wstring(-7));
+  EXPECT_EQ(DecimalText(std::numeric_limits<int>::min()), std::to_wstring(std::numeric_limits<int>::min()));
+  EXPECT_EQ(DecimalText(std::numeric_limits<int>::max()), std::to_wstring(std::numeric_limits<int>::max()));
+  EXPECT_EQ(DecimalText(std::numeric_limits<long long>::min()), std::to_wstring(std::numeric_limits<long long>::min()));
+  EXPECT_EQ(DecimalText(std::numeric_limits<unsigned long long>::max()),
+            std::to_wstring(std::numeric_limits<unsigned long long>::max()));
+  EXPECT_EQ(DecimalText(std::numeric_limits<unsigned>::max()), std::to_wstring(std::numeric_limits<unsigned>::max()));
+  EXPECT_EQ(DecimalText(static_cast<std::size_t>(1) << 31), std::to_wstring(static_cast<std::size_t>(1) << 31));
+  EXPECT_EQ(DecimalText(static_cast<short>(-32768)), L"-32768");
+  EXPECT_EQ(DecimalText(static_cast<unsigned char>(200)), L"200");
 }

@@ -197,8 +197,8 @@ int Preview(bool toChinese, const CompanionArguments& args, const CompanionEnvir
   Line(out, FormatMessageText(TextId::CliPreviewHeading, {name}));
   for (const PlannedChange& c : changes) Line(out, ChangeLine(c));
   Line(out, FormatMessageText(TextId::CliPreviewBytes,
-                              {std::to_wstring(plan.BytesToWrite()),
-                               freeBytes ? std::to_wstring(*freeBytes) : LoadMessageText(TextId::CliUnknown)}));
+                              {DecimalText(plan.BytesToWrite()),
+                               freeBytes ? DecimalText(*freeBytes) : LoadMessageText(TextId::CliUnknown)}));
   if (refusals.empty()) {
     Line(out, LoadMessageText(TextId::CliPreviewCanRun));
   } else {
@@ -268,10 +268,10 @@ int Verify(const CompanionArguments& args, const CompanionEnvironment& env, ICom
     json.EndArray().EndObject();
     Line(out, json.Text());
   } else if (ok) {
-    Line(out, FormatMessageText(TextId::CliVerifyAllMatch, {std::to_wstring(files.size())}));
+    Line(out, FormatMessageText(TextId::CliVerifyAllMatch, {DecimalText(files.size())}));
   } else {
     Line(out, FormatMessageText(TextId::CliVerifyDifferences,
-                                {std::to_wstring(files.size()), std::to_wstring(missing.size() + changed.size())}));
+                                {DecimalText(files.size()), DecimalText(missing.size() + changed.size())}));
     for (const String& m : missing) Line(out, FormatMessageText(TextId::CliVerifyMissing, {m}));
     for (const auto& [path, source] : changed) Line(out, FormatMessageText(TextId::CliVerifyChanged, {path, source}));
   }
@@ -285,7 +285,7 @@ class LineProgress : public IEngineHost {
   void SetProgressPosition(int position) override {
     if (position == last_) return;
     last_ = position;
-    const String p = std::to_wstring(position);
+    const String p = DecimalText(position);
     Line(out_, FormatMessageText(TextId::CliProgress, {p}));
     log_.Write(FormatMessageText(TextId::LogProgress, {name_, p}));
   }

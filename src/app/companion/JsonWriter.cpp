@@ -71,7 +71,7 @@ JsonWriter& JsonWriter::Value(const wchar_t* name, bool flag) {
 
 JsonWriter& JsonWriter::Value(const wchar_t* name, std::uint64_t number) {
   Name(name);
-  text_ += std::to_wstring(number);
+  text_ += DecimalText(number);
   return *this;
 }
 
