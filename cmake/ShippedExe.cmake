@@ -1,8 +1,9 @@
 # lumivar_shipped_exe(<target>): makes an executable target a shipped program
 # of the release build: no symbols (stripped at link time), sections that
-# nothing references dropped by the linker, and a terminate handler that does
-# not need libstdc++'s demangler (src/app/TerminateHandler.cpp). Call it on
-# every program that ships (Lumivar.exe, the console companion); test and
+# nothing references dropped by the linker, a terminate handler that does not
+# need libstdc++'s demangler (src/app/TerminateHandler.cpp), and throw helpers
+# that do not bring in the old std::string (src/app/StandardThrows.cpp). Call
+# it on every program that ships (Lumivar.exe, the console companion); test and
 # helper programs keep the defaults. Outside the win32 build it does nothing.
 #
 # Every object of the win32 build is compiled with one section per function
@@ -11,14 +12,16 @@
 include_guard(GLOBAL)
 
 set(LUMIVAR_TERMINATE_HANDLER_SOURCE "${CMAKE_CURRENT_LIST_DIR}/../src/app/TerminateHandler.cpp" CACHE INTERNAL "")
+set(LUMIVAR_STANDARD_THROWS_SOURCE "${CMAKE_CURRENT_LIST_DIR}/../src/app/StandardThrows.cpp" CACHE INTERNAL "")
 
 function(lumivar_shipped_exe target)
   if(NOT WIN32 OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     return()
   endif()
-  # A source of the program itself, so that the linker meets its definition
-  # of the handler before the C++ run-time library's.
-  target_sources(${target} PRIVATE "${LUMIVAR_TERMINATE_HANDLER_SOURCE}")
+  # Sources of the program itself, so that the linker meets their definitions
+  # of the terminate handler and of the library's throw helpers before the C++
+  # run-time library's.
+  target_sources(${target} PRIVATE "${LUMIVAR_TERMINATE_HANDLER_SOURCE}" "${LUMIVAR_STANDARD_THROWS_SOURCE}")
   target_link_options(${target} PRIVATE
     "$<$<NOT:$<CONFIG:Debug>>:-s>"
     "-Wl,--gc-sections")
