@@ -13,12 +13,14 @@ using OperationChecks::Findings;
 String Temporary(const String& path) { return path + IdeLayout::kTemporarySuffix; }
 
 // What the checks need to know of the plan: every IDE file it replaces,
-// deletes or moves, every path it names (temporary names and the places
-// files are set aside included), the bytes it writes, and the tool's folder.
+// deletes or moves, the bytes it writes, and the tool's folder. Every path it
+// names (temporary names and the places files are set aside included) goes
+// to paths as the walk meets it, rather than into a list, so that a large
+// plan's checks do not hold several full paths per file at once.
 // The files inside a folder that is removed whole are not tried one by one:
 // the folder is moved aside in one rename, which a program holding one of
 // them open makes fail, and the operation is then taken back naming it.
-OperationChecks::CheckRequest RequestOf(const OperationPlan& plan) {
+OperationChecks::CheckRequest RequestOf(const OperationPlan& plan, OperationChecks::PathLengthCheck& paths) {
   OperationChecks::CheckRequest r;
   r.readsPack = plan.kind == OperationKind::Switch;
   r.bytesNeeded = plan.BytesToWrite();
@@ -29,44 +31,50 @@ OperationChecks::CheckRequest RequestOf(const OperationPlan& plan) {
   const auto aside = [&](std::size_t step) {
     return state + L"\\" + IdeLayout::kAsideFolderName + L"\\" + DecimalText(step);
   };
+  const auto files = [&](std::initializer_list<String> list) {
+    for (const auto& p : list) paths.File(p);
+  };
+  const auto folders = [&](std::initializer_list<String> list) {
+    for (const auto& p : list) paths.Folder(p);
+  };
   for (std::size_t i = 0; i < plan.steps.size(); ++i) {
     const PlanStep& s = plan.steps[i];
     switch (s.kind) {
       case StepKind::CreateFolder:
       case StepKind::RemoveFolder:
-        r.folderPaths.push_back(s.target);
+        folders({s.target});
         break;
       case StepKind::CopyTree:
-        r.folderPaths.insert(r.folderPaths.end(), {s.target, Temporary(s.target)});
+        folders({s.target, Temporary(s.target)});
         for (const auto& e : s.tree) {
           const String target = s.target + L"\\" + e.relative;
           const String temporary = Temporary(s.target) + L"\\" + e.relative;
           if (e.folder)
-            r.folderPaths.insert(r.folderPaths.end(), {target, temporary});
+            folders({target, temporary});
           else
-            r.filePaths.insert(r.filePaths.end(), {s.source + L"\\" + e.relative, target, temporary});
+            files({s.source + L"\\" + e.relative, target, temporary});
         }
         break;
       case StepKind::AddFile:
-        r.filePaths.insert(r.filePaths.end(), {s.source, s.target, Temporary(s.target)});
+        files({s.source, s.target, Temporary(s.target)});
         break;
       case StepKind::ReplaceFile:
         r.filesToWrite.push_back(s.target);
-        r.filePaths.insert(r.filePaths.end(), {s.source, s.target, Temporary(s.target), s.kept});
+        files({s.source, s.target, Temporary(s.target), s.kept});
         break;
       case StepKind::MoveFile:
         r.filesToWrite.push_back(s.source);
-        r.filePaths.insert(r.filePaths.end(), {s.source, s.target});
+        files({s.source, s.target});
         break;
       case StepKind::DeleteFile:
         r.filesToWrite.push_back(s.target);
-        r.filePaths.insert(r.filePaths.end(), {s.target, aside(i)});
+        files({s.target, aside(i)});
         break;
       case StepKind::RemoveTree:
-        r.folderPaths.insert(r.folderPaths.end(), {s.target, aside(i)});
+        folders({s.target, aside(i)});
         break;
       case StepKind::WriteInstalledList:
-        r.filePaths.insert(r.filePaths.end(), {s.target, Temporary(s.target)});
+        files({s.target, Temporary(s.target)});
         break;
       case StepKind::ResetLayout:
       case StepKind::SetLocale:
@@ -89,10 +97,11 @@ std::vector<String> CheckBeforeChange(const InstallContext& context, const Opera
   for (const auto& f : out)
     if (f == sameFolder) return {sameFolder};
   if (!plan.stateRefusal.empty()) return {plan.stateRefusal};
-  const OperationChecks::CheckRequest r = RequestOf(plan);
+  OperationChecks::PathLengthCheck paths;
+  const OperationChecks::CheckRequest r = RequestOf(plan, paths);
   if (r.readsPack) Append(out, OperationChecks::CheckPack(context.ToolDir));
   Append(out, plan.problems);
-  Append(out, OperationChecks::CheckPathLengths(r.filePaths, r.folderPaths));
+  Append(out, paths.Take());
   Append(out, OperationChecks::CheckFilesWritable(r.filesToWrite));
   Append(out, OperationChecks::CheckFreeSpace(context.IdeRootDir, r.bytesNeeded));
   return out;

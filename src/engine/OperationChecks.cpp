@@ -176,9 +176,21 @@ Findings CheckFilesWritable(const std::vector<String>& files) {
 }
 
 Findings CheckPathLengths(const std::vector<String>& filePaths, const std::vector<String>& folderPaths) {
-  Findings out;
-  for (const auto& p : filePaths) CheckPathRules(p, FileSystem::PathUse::CopiedFile, out);
-  for (const auto& p : folderPaths) CheckPathRules(p, FileSystem::PathUse::Folder, out);
+  PathLengthCheck check;
+  for (const auto& p : filePaths) check.File(p);
+  for (const auto& p : folderPaths) check.Folder(p);
+  return check.Take();
+}
+
+void PathLengthCheck::File(const String& path) { CheckPathRules(path, FileSystem::PathUse::CopiedFile, files_); }
+
+void PathLengthCheck::Folder(const String& path) { CheckPathRules(path, FileSystem::PathUse::Folder, folders_); }
+
+Findings PathLengthCheck::Take() {
+  Findings out = std::move(files_);
+  Append(out, std::move(folders_));
+  files_.clear();
+  folders_.clear();
   return out;
 }
 

@@ -64,6 +64,22 @@ Findings CheckFilesWritable(const std::vector<String>& files);
 // (below 260), and no invalid character or misplaced drive colon.
 Findings CheckPathLengths(const std::vector<String>& filePaths, const std::vector<String>& folderPaths);
 
+// The same check one path at a time, for a caller that walks a long plan
+// instead of collecting its paths first (a plan of many thousand files would
+// otherwise hold every full path, several per file, at once). Findings() gives
+// those of the file paths, then those of the folder paths, as
+// CheckPathLengths does.
+class PathLengthCheck {
+ public:
+  void File(const String& path);
+  void Folder(const String& path);
+  Findings Take();
+
+ private:
+  Findings files_;
+  Findings folders_;
+};
+
 // The volume that holds ideRoot has bytesNeeded + kFreeSpaceMargin free for
 // the calling user.
 Findings CheckFreeSpace(const String& ideRoot, std::uint64_t bytesNeeded);
