@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "FileSystemNative.h"
 #include "IdeLayout.h"
@@ -64,6 +65,8 @@ class Planner {
     plan.context = context;
   }
 
+  // The plan being built. PlanSwitch and PlanRestore move it out: as a
+  // member it would be returned by copy, with both copies held at the peak.
   OperationPlan plan;
 
   String Ide(const String& relative) const { return plan.context.IdeRootDir + relative; }
@@ -325,10 +328,10 @@ OperationPlan PlanSwitch(const InstallContext& context) {
   switch (InstalledLanguage(context)) {
     case IdeLanguage::Unfinished:
       p.plan.stateRefusal = LoadMessageText(TextId::UnfinishedPending);
-      return p.plan;
+      return std::move(p.plan);
     case IdeLanguage::Chinese:
       p.plan.stateRefusal = LoadMessageText(TextId::AlreadyChinese);
-      return p.plan;
+      return std::move(p.plan);
     case IdeLanguage::English:
       break;
   }
@@ -407,7 +410,7 @@ OperationPlan PlanSwitch(const InstallContext& context) {
   p.SetLocaleStep(L"CHS");
   p.CheckTemporaryName(InstalledListPath(context));
   p.Step(StepKind::WriteInstalledList, InstalledListPath(context));
-  return p.plan;
+  return std::move(p.plan);
 }
 
 OperationPlan PlanRestore(const InstallContext& context) {
@@ -415,10 +418,10 @@ OperationPlan PlanRestore(const InstallContext& context) {
   switch (InstalledLanguage(context)) {
     case IdeLanguage::Unfinished:
       p.plan.stateRefusal = LoadMessageText(TextId::UnfinishedPending);
-      return p.plan;
+      return std::move(p.plan);
     case IdeLanguage::English:
       p.plan.stateRefusal = LoadMessageText(TextId::AlreadyEnglish);
-      return p.plan;
+      return std::move(p.plan);
     case IdeLanguage::Chinese:
       break;
   }
@@ -507,7 +510,7 @@ OperationPlan PlanRestore(const InstallContext& context) {
 
   p.SetLocaleStep(L"EN");
   if (listState != InstalledListState::Absent) p.Step(StepKind::DeleteFile, InstalledListPath(context));
-  return p.plan;
+  return std::move(p.plan);
 }
 
 std::vector<PlannedChange> ListChanges(const OperationPlan& plan) {
