@@ -58,17 +58,19 @@ InstalledListState ReadInstalledList(const InstallContext& context, std::vector<
   std::string bytes;
   if (FileSystemNative::ReadWholeFile(FileSystemNative::ToNative(path), bytes) != 0) return InstalledListState::Damaged;
   // The list is written whole and renamed into place, so any flaw is damage.
-  const DecodedRecords decoded = DecodeRecordLines(bytes);
-  if (decoded.damaged || decoded.tornTail || decoded.records.empty() ||
-      decoded.records[0] != RecordFields{kHeader, kVersion})
-    return InstalledListState::Damaged;
-  for (std::size_t i = 1; i < decoded.records.size(); ++i) {
+  // Each record becomes an entry as it is read.
+  bool header = false;
+  bool entriesIntact = true;
+  const DecodedRecords decoded = VisitRecordLines(bytes, [&](const RecordFields& fields) {
+    if (!header) return header = fields == RecordFields{kHeader, kVersion};
     InstalledEntry e;
-    if (!ParseEntry(decoded.records[i], e)) {
-      entries.clear();
-      return InstalledListState::Damaged;
-    }
+    if (!ParseEntry(fields, e)) return entriesIntact = false;
     entries.push_back(std::move(e));
+    return true;
+  });
+  if (decoded.damaged || decoded.tornTail || !header || !entriesIntact) {
+    entries.clear();
+    return InstalledListState::Damaged;
   }
   return InstalledListState::Read;
 }

@@ -93,6 +93,16 @@ std::string EncodeRecordLine(const RecordFields& fields) {
 }
 
 DecodedRecords DecodeRecordLines(const std::string& bytes) {
+  std::vector<RecordFields> records;
+  DecodedRecords out = VisitRecordLines(bytes, [&](RecordFields& fields) {
+    records.push_back(std::move(fields));
+    return true;
+  });
+  out.records = std::move(records);
+  return out;
+}
+
+DecodedRecords VisitRecordLines(const std::string& bytes, const std::function<bool(RecordFields&)>& visit) {
   DecodedRecords out;
   std::size_t start = 0;
   while (start < bytes.size()) {
@@ -110,7 +120,7 @@ DecodedRecords DecodeRecordLines(const std::string& bytes) {
       }
       break;
     }
-    out.records.push_back(std::move(fields));
+    if (!visit(fields)) break;
     start = end + 1;
   }
   return out;

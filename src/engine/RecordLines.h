@@ -12,6 +12,7 @@
 // write interrupted by a power loss looks; readers see where it is.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,3 +32,10 @@ struct DecodedRecords {
   bool damaged = false;
 };
 DecodedRecords DecodeRecordLines(const std::string& bytes);
+
+// The same decoding, handing each intact record to visit as it is read
+// instead of keeping them all: for a reader that turns records into its own
+// entries, so that a long file is not held twice over. The result's records
+// stay empty. visit returns false to stop (the result then says nothing of
+// the lines after it).
+DecodedRecords VisitRecordLines(const std::string& bytes, const std::function<bool(RecordFields&)>& visit);

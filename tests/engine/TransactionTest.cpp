@@ -12,6 +12,7 @@
 #include "FaultInjection.h"
 #include "FileSystem.h"
 #include "FileSystemNative.h"
+#include "InstalledList.h"
 #include "Journal.h"
 #include "LocalizationEngine.h"
 #include "MessageTable.h"
@@ -409,6 +410,45 @@ TEST_F(TransactionTest, RecordLinesKeepEveryCharacterAndShowTornWrites) {
   bad[2] = 'x';
   d = DecodeRecordLines(bad);
   EXPECT_TRUE(d.damaged);
+}
+
+TEST_F(TransactionTest, DamagedInstalledListRefusesTheRestoreAndChangesNothing) {
+  Scenario s(Op::Restore);
+  const String path = InstalledListPath(s.Context());
+  const std::string intact = ReadTextFile(path);
+  std::vector<InstalledEntry> entries;
+  ASSERT_EQ(ReadInstalledList(s.Context(), entries), InstalledListState::Read);
+  EXPECT_FALSE(entries.empty());
+  const std::size_t secondLine = intact.find('\n') + 1;
+  std::string changedByte = intact;
+  changedByte[secondLine + 2] = static_cast<char>(changedByte[secondLine + 2] ^ 1);
+  const std::string cases[] = {
+      changedByte,                                 // a line's check sum no longer matches
+      intact.substr(0, intact.size() - 3),         // the last line cut short
+      EncodeRecordLine({L"lumivar-installed", L"2"}) + intact.substr(secondLine),  // another version
+      intact + EncodeRecordLine({L"file", L"bin\\x.chs"}),  // an intact line that is no entry
+      std::string(),                               // empty
+  };
+  const WorldState before = CaptureState(s.l);
+  for (const auto& text : cases) {
+    WriteTextFile(path, text);
+    EXPECT_EQ(ReadInstalledList(s.Context(), entries), InstalledListState::Damaged) << text.size();
+    EXPECT_TRUE(entries.empty());
+    RecordingHost host;
+    String message;
+    try {
+      RestoreEnglish(s.Context(), host);
+    } catch (const EOperationRefused& e) {
+      message = e.Message();
+    }
+    EXPECT_NE(message.find(FormatMessageText(TextId::InstalledListDamaged, {path})), String::npos)
+        << WideToUtf8(message);
+    WriteTextFile(path, intact);
+    EXPECT_EQ(CaptureState(s.l), before);
+  }
+  RecordingHost host;
+  RestoreEnglish(s.Context(), host);
+  EXPECT_EQ(InstalledLanguage(s.Context()), IdeLanguage::English);
 }
 
 // ---------------------------------------------------------------- the cases that lost data
