@@ -6,7 +6,10 @@
 #include <iterator>
 #include <system_error>
 
+#include <gtest/gtest.h>
+
 #include "FileSystemNative.h"
+#include "OperationErrors.h"
 #include "RegistrySnapshot.h"
 
 #ifdef _WIN32
@@ -222,6 +225,28 @@ void RemoveLinkForCleanup(const String& link) {
   std::error_code ec;
   fs::remove(fs::path(ToNative(link)), ec);
 #endif
+}
+
+OperationFailure FailureOf(const std::function<void()>& operation) {
+  OperationFailure failure;
+  try {
+    operation();
+    ADD_FAILURE() << "the operation did not fail";
+  } catch (const EOperationFailed& e) {
+    failure.message = e.Message();
+    failure.undone = e.Undone();
+  }
+  return failure;
+}
+
+String RefusalOf(const std::function<void()>& operation) {
+  try {
+    operation();
+    ADD_FAILURE() << "the operation did not refuse";
+  } catch (const EOperationRefused& e) {
+    return e.Message();
+  }
+  return String();
 }
 
 void RecordingHost::SetProgressPosition(int position) { events.push_back("pos " + std::to_string(position)); }

@@ -2,6 +2,7 @@
 // a recording engine host and a small IDE + language pack layout.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -36,6 +37,18 @@ bool MakeFileLink(const String& link, const String& target);
 bool RunningUnderWine();
 // Removes a link left by a test, so the temp folder can go (under Wine via rm).
 void RemoveLinkForCleanup(const String& link);
+
+// What an operation said when it failed: its message, and whether it took
+// every change back. An operation that does not fail is a test failure.
+struct OperationFailure {
+  String message;
+  bool undone = false;
+};
+OperationFailure FailureOf(const std::function<void()>& operation);
+
+// The message of an operation that refuses before its first change. An
+// operation that does not refuse is a test failure.
+String RefusalOf(const std::function<void()>& operation);
 
 // Records what the engine tells its host, in order: "pos N" and "process".
 class RecordingHost : public IEngineHost {

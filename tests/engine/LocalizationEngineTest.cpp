@@ -358,14 +358,8 @@ TEST_F(EngineTest, WhatCannotBeDoneIsRefusedBeforeAnyChange) {
     c.arrange(l);
     const WorldState before = CaptureState(l);
     RecordingHost host;
-    bool refused = false;
-    try {
-      SwitchToChinese(l.Context(), host);
-    } catch (const EOperationRefused& e) {
-      refused = true;
-      EXPECT_EQ(e.Message(), L"操作没有开始，IDE 的文件和注册表都没有改动。原因：\r\n" + c.message(l));
-    }
-    EXPECT_TRUE(refused);
+    EXPECT_EQ(RefusalOf([&] { SwitchToChinese(l.Context(), host); }),
+              L"操作没有开始，IDE 的文件和注册表都没有改动。原因：\r\n" + c.message(l));
     EXPECT_TRUE(host.events.empty());
     ExpectLayoutUntouched();
     EXPECT_EQ(CaptureState(l), before);
@@ -387,12 +381,8 @@ TEST_F(EngineTest, ReadOnlyEntriesInInstalledTrees) {
   // nothing changes; read-only entries inside the folders removed whole go.
   const WorldState before = CaptureState(l);
   RecordingHost refused;
-  EXPECT_THROW(
-      try { RestoreEnglish(l.Context(), refused); } catch (const EOperationRefused& e) {
-        EXPECT_NE(e.Message().find(L"IDE 中的文件“" + l.ide + L"bin\\b.chs”是只读文件"), String::npos);
-        throw;
-      },
-      EOperationRefused);
+  EXPECT_NE(RefusalOf([&] { RestoreEnglish(l.Context(), refused); }).find(L"IDE 中的文件“" + l.ide + L"bin\\b.chs”是只读文件"),
+            String::npos);
   EXPECT_EQ(CaptureState(l), before);
   SetReadOnly(l.ide + L"bin\\b.chs", false);
   RecordingHost back;
@@ -454,16 +444,11 @@ TEST_F(EngineTest, RefusedLocaleWriteTakesEverythingBack) {
     RegistryMemoryStore::RefuseValueWrite(0x80000001u, L"Software\\Embarcadero\\Locales", L"B");
     const WorldState before = CaptureState(l);
     RecordingHost host;
-    bool undone = false;
-    try {
-      switching ? SwitchToChinese(l.Context(), host) : RestoreEnglish(l.Context(), host);
-    } catch (const EOperationFailed& e) {
-      undone = e.Undone();
-      const String expected = FormatMessageText(
-          TextId::OperationFailed, {switching ? L"切换中文版" : L"还原英文版", L"设置 IDE 的语言",
-                                    L"\\Software\\Embarcadero\\Locales", L"Failed to set data for 'B'"});
-      EXPECT_EQ(e.Message(), expected);
-    }
+    const auto [message, undone] =
+        FailureOf([&] { switching ? SwitchToChinese(l.Context(), host) : RestoreEnglish(l.Context(), host); });
+    EXPECT_EQ(message, FormatMessageText(TextId::OperationFailed,
+                                         {switching ? L"切换中文版" : L"还原英文版", L"设置 IDE 的语言",
+                                          L"\\Software\\Embarcadero\\Locales", L"Failed to set data for 'B'"}));
     EXPECT_TRUE(undone);
     ExpectBarLifecycle(host.events);
     EXPECT_EQ(host.Positions().back(), "pos 90");

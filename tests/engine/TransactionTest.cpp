@@ -164,15 +164,7 @@ TEST_F(TransactionTest, EveryStepFailedInTurnChangesNothing) {
       const IdeLanguage language = InstalledLanguage(s.Context());
       FaultInjection::FailNth(FaultKind::Any, n);
       RecordingHost host;
-      bool undone = false;
-      String message;
-      try {
-        RunOperation(op, s.Context(), host);
-        ADD_FAILURE() << "the operation did not fail";
-      } catch (const EOperationFailed& e) {
-        undone = e.Undone();
-        message = e.Message();
-      }
+      const auto [message, undone] = FailureOf([&] { RunOperation(op, s.Context(), host); });
       EXPECT_TRUE(undone) << WideToUtf8(message);
       const String name = LoadMessageText(op == Op::Switch ? TextId::SwitchOperation : TextId::RestoreOperation);
       EXPECT_EQ(message.rfind(name + L"没有完成，已撤销本次操作的全部更改，IDE 与操作前完全相同。", 0), 0u)
@@ -435,12 +427,7 @@ TEST_F(TransactionTest, DamagedInstalledListRefusesTheRestoreAndChangesNothing) 
     EXPECT_EQ(ReadInstalledList(s.Context(), entries), InstalledListState::Damaged) << text.size();
     EXPECT_TRUE(entries.empty());
     RecordingHost host;
-    String message;
-    try {
-      RestoreEnglish(s.Context(), host);
-    } catch (const EOperationRefused& e) {
-      message = e.Message();
-    }
+    const String message = RefusalOf([&] { RestoreEnglish(s.Context(), host); });
     EXPECT_NE(message.find(FormatMessageText(TextId::InstalledListDamaged, {path})), String::npos)
         << WideToUtf8(message);
     WriteTextFile(path, intact);
@@ -462,13 +449,8 @@ TEST_F(TransactionTest, DiskFullMidSwitchLeavesNoEmptyBackup) {
   // repository), where the old switch went on skipping files silently.
   FaultInjection::FailNth(FaultKind::Copy, 2, SystemError::DiskFull);
   RecordingHost host;
-  String message;
-  try {
-    SwitchToChinese(l.Context(), host);
-  } catch (const EOperationFailed& e) {
-    EXPECT_TRUE(e.Undone());
-    message = e.Message();
-  }
+  const auto [message, undone] = FailureOf([&] { SwitchToChinese(l.Context(), host); });
+  EXPECT_TRUE(undone);
   FaultInjection::Reset();
   // The real cause is named, with the file, and the IDE is as it was.
   EXPECT_NE(message.find(FileSystemNative::SystemErrorText(SystemError::DiskFull)), String::npos) << WideToUtf8(message);
@@ -513,13 +495,8 @@ TEST_F(TransactionTest, UnreadablePackFileFailsTheSwitchNamingIt) {
   // resource file and the repository's two).
   FaultInjection::FailNth(FaultKind::Copy, 4, SystemError::AccessDenied);
   RecordingHost host;
-  String message;
-  try {
-    SwitchToChinese(l.Context(), host);
-  } catch (const EOperationFailed& e) {
-    EXPECT_TRUE(e.Undone());
-    message = e.Message();
-  }
+  const auto [message, undone] = FailureOf([&] { SwitchToChinese(l.Context(), host); });
+  EXPECT_TRUE(undone);
   FaultInjection::Reset();
   EXPECT_NE(message.find(l.tool + L"Welcomepage\\chs\\"), String::npos) << WideToUtf8(message);
   EXPECT_NE(message.find(FileSystemNative::SystemErrorText(SystemError::AccessDenied)), String::npos);
@@ -662,13 +639,8 @@ TEST_F(TransactionTest, RealFullDiskTakesEverythingBack) {
       ::posix_fallocate(fd, 0, static_cast<off_t>(vfs.f_bavail * vfs.f_frsize));
     if (fd >= 0) ::close(fd);
   });
-  String message;
-  try {
-    SwitchToChinese(l.Context(), host);
-  } catch (const EOperationFailed& e) {
-    EXPECT_TRUE(e.Undone()) << WideToUtf8(e.Message());
-    message = e.Message();
-  }
+  const auto [message, undone] = FailureOf([&] { SwitchToChinese(l.Context(), host); });
+  EXPECT_TRUE(undone) << WideToUtf8(message);
   EXPECT_NE(message.find(FileSystemNative::SystemErrorText(ENOSPC)), String::npos) << WideToUtf8(message);
   EXPECT_NE(message.find(L"ObjRepos\\"), String::npos) << WideToUtf8(message);
   EXPECT_EQ(CaptureState(l), before);
@@ -717,12 +689,7 @@ TEST_F(TransactionTest, HeldFilesAreRefusedBeforeAnyChange) {
     HeldFile held(file);
     ASSERT_TRUE(held.Held());
     RecordingHost host;
-    String message;
-    try {
-      RunOperation(c.op, s.Context(), host);
-    } catch (const EOperationRefused& e) {
-      message = e.Message();
-    }
+    const String message = RefusalOf([&] { RunOperation(c.op, s.Context(), host); });
     held.Release();
     EXPECT_NE(message.find(file), String::npos) << WideToUtf8(message);
     EXPECT_TRUE(host.events.empty());
@@ -741,14 +708,7 @@ TEST_F(TransactionTest, FileHeldDuringTheOperationFailsItAndIsTakenBack) {
     const String css = s.l.ide + L"Welcomepage\\css\\bdshome.css";
     std::unique_ptr<HeldFile> held;
     MeddlingHost host(80, [&] { held = std::make_unique<HeldFile>(css); });
-    String message;
-    bool undone = false;
-    try {
-      RunOperation(op, s.Context(), host);
-    } catch (const EOperationFailed& e) {
-      undone = e.Undone();
-      message = e.Message();
-    }
+    const auto [message, undone] = FailureOf([&] { RunOperation(op, s.Context(), host); });
     ASSERT_TRUE(held && held->Held());
     held.reset();
     EXPECT_TRUE(undone) << WideToUtf8(message);
