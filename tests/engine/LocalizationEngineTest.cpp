@@ -460,6 +460,15 @@ TEST_F(EngineTest, RefusedLocaleWriteTakesEverythingBack) {
 #endif
 
 TEST_F(EngineTest, DeletionsLeaveLinkTargetsAlone) {
+  // An IDE and a pack, and a folder outside both that holds files of the user's.
+  const auto arrange = [](EngineLayout& l) {
+    l.MakeIde();
+    l.MakePack({L"a.chs"});
+    const String outside = l.temp.Path() + L"\\outside";
+    WriteTextFile(outside + L"\\precious.txt", "keep");
+    WriteTextFile(outside + L"\\deep\\more.txt", "keep");
+    return outside;
+  };
   const auto makeLinks = [](EngineLayout& l, const String& outside) {
     const std::vector<String> links = {l.ide + L"ObjRepos\\chs\\linked", l.ide + L"Welcomepage\\chs\\linked"};
     for (const auto& link : links) {
@@ -471,11 +480,7 @@ TEST_F(EngineTest, DeletionsLeaveLinkTargetsAlone) {
   {
     SCOPED_TRACE("links of the user's in the Chinese folders: they stay, as the user's entries");
     EngineLayout l;
-    l.MakeIde();
-    l.MakePack({L"a.chs"});
-    const String outside = l.temp.Path() + L"\\outside";
-    WriteTextFile(outside + L"\\precious.txt", "keep");
-    WriteTextFile(outside + L"\\deep\\more.txt", "keep");
+    const String outside = arrange(l);
     const auto outsideListing = TreeListing(outside);
     const auto links = makeLinks(l, outside);
     for (const bool switching : {true, false}) {
@@ -489,11 +494,7 @@ TEST_F(EngineTest, DeletionsLeaveLinkTargetsAlone) {
   {
     SCOPED_TRACE("an earlier version's restore removes the folders whole, links as entries");
     EngineLayout l;
-    l.MakeIde();
-    l.MakePack({L"a.chs"});
-    const String outside = l.temp.Path() + L"\\outside";
-    WriteTextFile(outside + L"\\precious.txt", "keep");
-    WriteTextFile(outside + L"\\deep\\more.txt", "keep");
+    const String outside = arrange(l);
     const auto outsideListing = TreeListing(outside);
     MakeDirs(l.ide + L"bin\\EN_bak");
     const auto links = makeLinks(l, outside);
