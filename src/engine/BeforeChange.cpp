@@ -8,24 +8,13 @@
 
 namespace {
 
-using OperationChecks::Findings;
 
 String Temporary(const String& path) { return path + IdeLayout::kTemporarySuffix; }
 
-// What the checks need to know of the plan: every IDE file it replaces,
-// deletes or moves, the bytes it writes, and the tool's folder. Every path it
-// names (temporary names and the places files are set aside included) goes
-// to paths as the walk meets it, rather than into a list, so that a large
-// plan's checks do not hold several full paths per file at once.
-// The files inside a folder that is removed whole are not tried one by one:
-// the folder is moved aside in one rename, which a program holding one of
-// them open makes fail, and the operation is then taken back naming it.
-OperationChecks::CheckRequest RequestOf(const OperationPlan& plan, OperationChecks::PathLengthCheck& paths) {
-  OperationChecks::CheckRequest r;
-  r.readsPack = plan.kind == OperationKind::Switch;
-  r.bytesNeeded = plan.BytesToWrite();
+// Gives the check every path the plan names, temporary names and the places
+// files are set aside included, as the walk meets it.
+void NamePaths(const OperationPlan& plan, OperationChecks::PathLengthCheck& paths) {
   const String state = StateFolderPath(plan.context);
-  r.otherIdeFolders = {state};
   // The place of a file set aside, as the operation names it (the folder's
   // own name may get a number when an older one is still there).
   const auto aside = [&](std::size_t step) {
@@ -59,15 +48,12 @@ OperationChecks::CheckRequest RequestOf(const OperationPlan& plan, OperationChec
         files({s.source, s.target, Temporary(s.target)});
         break;
       case StepKind::ReplaceFile:
-        r.filesToWrite.push_back(s.target);
         files({s.source, s.target, Temporary(s.target), s.kept});
         break;
       case StepKind::MoveFile:
-        r.filesToWrite.push_back(s.source);
         files({s.source, s.target});
         break;
       case StepKind::DeleteFile:
-        r.filesToWrite.push_back(s.target);
         files({s.target, aside(i)});
         break;
       case StepKind::RemoveTree:
@@ -82,29 +68,39 @@ OperationChecks::CheckRequest RequestOf(const OperationPlan& plan, OperationChec
         break;
     }
   }
-  return r;
 }
 
-void Append(Findings& to, Findings from) {
-  to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+// What the checks need to know of the plan: every IDE file it replaces,
+// deletes or moves, its paths (walked when the checks ask), what planning
+// found wrong, the bytes it writes, and the tool's own folder. The files
+// inside a folder that is removed whole are not tried one by one: the folder
+// is moved aside in one rename, which a program holding one of them open
+// makes fail, and the operation is then taken back naming it.
+OperationChecks::CheckRequest RequestOf(const OperationPlan& plan) {
+  OperationChecks::CheckRequest r;
+  r.readsPack = plan.kind == OperationKind::Switch;
+  for (const PlanStep& s : plan.steps) {
+    if (s.kind == StepKind::ReplaceFile || s.kind == StepKind::DeleteFile) r.filesToWrite.push_back(s.target);
+    if (s.kind == StepKind::MoveFile) r.filesToWrite.push_back(s.source);
+  }
+  r.namePaths = [&plan](OperationChecks::PathLengthCheck& paths) { NamePaths(plan, paths); };
+  r.planProblems = plan.problems;
+  r.bytesNeeded = plan.BytesToWrite();
+  r.otherIdeFolders = {StateFolderPath(plan.context)};
+  return r;
 }
 
 }  // namespace
 
 std::vector<String> CheckBeforeChange(const InstallContext& context, const OperationPlan& plan) {
-  Findings out = OperationChecks::CheckFolders(context, {StateFolderPath(context)});
-  const String sameFolder = LoadMessageText(TextId::SameFolderRefusal);
-  for (const auto& f : out)
-    if (f == sameFolder) return {sameFolder};
-  if (!plan.stateRefusal.empty()) return {plan.stateRefusal};
-  OperationChecks::PathLengthCheck paths;
-  const OperationChecks::CheckRequest r = RequestOf(plan, paths);
-  if (r.readsPack) Append(out, OperationChecks::CheckPack(context.ToolDir));
-  Append(out, plan.problems);
-  Append(out, paths.Take());
-  Append(out, OperationChecks::CheckFilesWritable(r.filesToWrite));
-  Append(out, OperationChecks::CheckFreeSpace(context.IdeRootDir, r.bytesNeeded));
-  return out;
+  if (!plan.stateRefusal.empty()) {
+    // The IDE's state is said alone, unless the pack is the IDE's own folder.
+    const String sameFolder = LoadMessageText(TextId::SameFolderRefusal);
+    for (const auto& f : OperationChecks::CheckFolders(context, {StateFolderPath(context)}))
+      if (f == sameFolder) return {sameFolder};
+    return {plan.stateRefusal};
+  }
+  return OperationChecks::CheckBeforeChange(context, RequestOf(plan));
 }
 
 void RefuseOnFindings(const std::vector<String>& findings) {

@@ -132,8 +132,14 @@ void Append(Findings& to, Findings from) {
 
 Findings CheckBeforeChange(const InstallContext& context, const CheckRequest& request) {
   Findings out = CheckFolders(context, request.otherIdeFolders);
+  const String sameFolder = LoadMessageText(TextId::SameFolderRefusal);
+  for (const auto& f : out)
+    if (f == sameFolder) return {sameFolder};
   if (request.readsPack) Append(out, CheckPack(context.ToolDir));
-  Append(out, CheckPathLengths(request.filePaths, request.folderPaths));
+  Append(out, request.planProblems);
+  PathLengthCheck paths;
+  if (request.namePaths) request.namePaths(paths);
+  Append(out, paths.Take());
   Append(out, CheckFilesWritable(request.filesToWrite));
   Append(out, CheckFreeSpace(context.IdeRootDir, request.bytesNeeded));
   return out;
@@ -173,13 +179,6 @@ Findings CheckFilesWritable(const std::vector<String>& files) {
     }
   }
   return out;
-}
-
-Findings CheckPathLengths(const std::vector<String>& filePaths, const std::vector<String>& folderPaths) {
-  PathLengthCheck check;
-  for (const auto& p : filePaths) check.File(p);
-  for (const auto& p : folderPaths) check.Folder(p);
-  return check.Take();
 }
 
 void PathLengthCheck::File(const String& path) { CheckPathRules(path, FileSystem::PathUse::CopiedFile, files_); }

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "InstallContext.h"
@@ -25,18 +26,36 @@ using Findings = std::vector<String>;
 // working afterwards.
 constexpr std::uint64_t kFreeSpaceMargin = 64ull * 1024 * 1024;
 
-// What one operation will do, as far as the checks need to know it. The
-// lists are those of the operation's plan; paths are full paths.
+// Each path obeys the file-system facility's path rules: file paths those of
+// a single-file copy (below 248 characters), folder paths those of folders
+// (below 260), and no invalid character or misplaced drive colon. Paths are
+// given one at a time as a caller walks its operation, so that a plan of many
+// thousand files is not held as a list of several full paths per file. Take()
+// gives the findings of the file paths, then those of the folder paths.
+class PathLengthCheck {
+ public:
+  void File(const String& path);
+  void Folder(const String& path);
+  Findings Take();
+
+ private:
+  Findings files_;
+  Findings folders_;
+};
+
+// What one operation will do, as far as the checks need to know it; paths
+// are full paths.
 struct CheckRequest {
   // True for the switch, which copies from the language pack.
   bool readsPack = false;
   // The IDE files the operation replaces, deletes, moves aside or backs up.
   std::vector<String> filesToWrite;
-  // Every file path the operation names (sources, targets, temporary names),
-  // held to the single-file copy's length limit.
-  std::vector<String> filePaths;
-  // Every folder path the operation names, held to the folder limit.
-  std::vector<String> folderPaths;
+  // Gives the check every path the operation names: each file path (sources,
+  // targets, temporary names) as a file, each folder path as a folder.
+  std::function<void(PathLengthCheck&)> namePaths;
+  // What planning the operation found wrong already (a folder it could not
+  // list, a temporary name in use), said after the pack's findings.
+  Findings planProblems;
   // The bytes the operation writes on the IDE's volume.
   std::uint64_t bytesNeeded = 0;
   // IDE folders the operation writes or deletes beyond those of the IDE's
@@ -44,8 +63,10 @@ struct CheckRequest {
   std::vector<String> otherIdeFolders;
 };
 
-// Every check below that applies to the request, in this order: folders,
-// pack (when readsPack), path lengths, IDE files, free space.
+// Every check that applies to the request, in this order: folders, pack
+// (when readsPack), the plan's own problems, path lengths, IDE files, free
+// space. A pack in the IDE's own folder is said alone: nothing else matters
+// then.
 Findings CheckBeforeChange(const InstallContext& context, const CheckRequest& request);
 
 // The language pack below context.ToolDir holds what the switch copies:
@@ -58,27 +79,6 @@ Findings CheckPack(const String& toolDir);
 // Each existing file can be opened for writing and deleting: not read-only,
 // not held by another program. A file that does not exist is not a finding.
 Findings CheckFilesWritable(const std::vector<String>& files);
-
-// Each path obeys the file-system facility's path rules: file paths those of
-// a single-file copy (below 248 characters), folder paths those of folders
-// (below 260), and no invalid character or misplaced drive colon.
-Findings CheckPathLengths(const std::vector<String>& filePaths, const std::vector<String>& folderPaths);
-
-// The same check one path at a time, for a caller that walks a long plan
-// instead of collecting its paths first (a plan of many thousand files would
-// otherwise hold every full path, several per file, at once). Findings() gives
-// those of the file paths, then those of the folder paths, as
-// CheckPathLengths does.
-class PathLengthCheck {
- public:
-  void File(const String& path);
-  void Folder(const String& path);
-  Findings Take();
-
- private:
-  Findings files_;
-  Findings folders_;
-};
 
 // The volume that holds ideRoot has bytesNeeded + kFreeSpaceMargin free for
 // the calling user.

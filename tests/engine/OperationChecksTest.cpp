@@ -253,7 +253,13 @@ TEST(OperationChecks, PathsMustFitTheLimits) {
        {L""},
        {Text(TextId::PathTooLong, {ofLength(300), L"300", L"247"}), Text(TextId::PathInvalid, {L""})}},
   };
-  for (const auto& c : cases) EXPECT_EQ(Lines(CheckPathLengths(c.files, c.folders)), Lines(c.expected)) << c.what;
+  for (const auto& c : cases) {
+    PathLengthCheck check;
+    // Folders first: the findings of the files still come first.
+    for (const auto& p : c.folders) check.Folder(p);
+    for (const auto& p : c.files) check.File(p);
+    EXPECT_EQ(Lines(check.Take()), Lines(c.expected)) << c.what;
+  }
 }
 
 // ---------------------------------------------------------------- free space
@@ -436,25 +442,28 @@ TEST(OperationChecks, CheckBeforeChangeRunsEveryCheckInOrder) {
   l.MakePack({});  // no bin
   const String bdshome = l.ide + L"Welcomepage\\css\\bdshome.css";
   SetReadOnly(bdshome, true);
+  const String longPath = l.ide + String(300, L'x');
   CheckRequest request;
   request.readsPack = true;
   request.filesToWrite = {bdshome};
-  request.filePaths = {l.ide + String(300, L'x')};
+  request.namePaths = [&](PathLengthCheck& paths) { paths.File(longPath); };
+  request.planProblems = {L"what planning found"};
   request.bytesNeeded = 1ull << 50;
   const Findings found = CheckBeforeChange(l.Context(), request);
-  ASSERT_EQ(found.size(), 4u) << Lines(found);
+  ASSERT_EQ(found.size(), 5u) << Lines(found);
   EXPECT_EQ(found[0], Text(TextId::PackFolderMissing, {l.tool + L"bin"}));
-  EXPECT_EQ(found[1], Text(TextId::PathTooLong, {request.filePaths[0], std::to_wstring(request.filePaths[0].size()), L"247"}));
-  EXPECT_EQ(found[2], Text(TextId::IdeFileReadOnly, {bdshome}));
-  EXPECT_EQ(found[3].substr(0, 10), Text(TextId::DiskSpaceLow, {l.ide}).substr(0, 10));
+  EXPECT_EQ(found[1], L"what planning found");
+  EXPECT_EQ(found[2], Text(TextId::PathTooLong, {longPath, std::to_wstring(longPath.size()), L"247"}));
+  EXPECT_EQ(found[3], Text(TextId::IdeFileReadOnly, {bdshome}));
+  EXPECT_EQ(found[4].substr(0, 10), Text(TextId::DiskSpaceLow, {l.ide}).substr(0, 10));
 
   // Restore does not read the pack; with nothing wrong there is nothing to say.
   SetReadOnly(bdshome, false);
   CheckRequest restore;
   restore.filesToWrite = {bdshome};
   EXPECT_EQ(Lines(CheckBeforeChange(l.Context(), restore)), "");
-  // The same folder is refused whatever else the request holds.
-  EXPECT_EQ(Lines(CheckBeforeChange(InstallContext{l.ide, l.ide, false}, restore)),
+  // The same folder is refused alone, whatever else the request holds.
+  EXPECT_EQ(Lines(CheckBeforeChange(InstallContext{l.ide, l.ide, false}, request)),
             Lines({LoadMessageText(TextId::SameFolderRefusal)}));
 }
 
