@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "MainForm.h"
+#include "ScriptedSystem.h"
 #include "Strings.h"
 
 namespace gui {
@@ -17,6 +19,23 @@ namespace gui {
 // Set up once per process: application initialised, style applied when the
 // executable carries it.
 void InitApplication();
+
+// A test of the main window with a scripted system in place of the real one:
+// the system is installed for the test's lifetime, and the forms the test
+// built go when it ends. A test that builds the window keeps it in form.
+class ScriptedWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InitApplication(); }
+  void TearDown() override {
+    Application->OnException = nullptr;
+    Application->DestroyForms();
+    form = nullptr;
+  }
+
+  ScriptedSystem sys;
+  ScopedSystem installed{sys};  // after sys: taken out before sys goes
+  TMainForm* form = nullptr;
+};
 
 // Handles pending window messages for about ms milliseconds.
 void Pump(int ms);

@@ -23,21 +23,14 @@ namespace {
 // The main window built as the program builds it, for an IDE root in a
 // temporary folder (so the install marker can be laid out), with every
 // message dialog shown for real.
-class WindowTest : public ::testing::Test {
+class WindowTest : public ScriptedWindowTest {
  protected:
   void SetUp() override {
-    InitApplication();
+    ScriptedWindowTest::SetUp();
     sys.rootDir = ide.WithSeparator();
     sys.versions[sys.rootDir + L"bin\\bds.exe"] = kIdeVersion;
     std::filesystem::create_directories(ToFsPath(ide.Sub(L"bin")));
     sys.onDialog = [](const String& text) { ShowMessage(text); };
-    previous = SetAppSystem(&sys);
-  }
-  void TearDown() override {
-    Application->OnException = nullptr;
-    Application->DestroyForms();
-    form = nullptr;
-    SetAppSystem(previous);
   }
 
   void Open() {
@@ -57,9 +50,6 @@ class WindowTest : public ::testing::Test {
   }
 
   TempDir ide;
-  ScriptedSystem sys;
-  IAppSystem* previous = nullptr;
-  TMainForm* form = nullptr;
 };
 
 // Answers each message dialog of this thread with the Enter key once it is

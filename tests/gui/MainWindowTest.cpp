@@ -42,19 +42,12 @@ const String kNotUndoneText = L"上次的还原英文版没有完成，它所做
 
 const String kBds = kRoot + L"bin\\bds.exe";
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ScriptedWindowTest {
  protected:
   void SetUp() override {
-    InitApplication();
+    ScriptedWindowTest::SetUp();
     sys.rootDir = kRoot;
     sys.versions[kBds] = kIdeVersion;
-    previous = SetAppSystem(&sys);
-  }
-  void TearDown() override {
-    Application->OnException = nullptr;
-    Application->DestroyForms();
-    form = nullptr;
-    SetAppSystem(previous);
   }
 
   // Builds the window as the program does; its creation runs the start-up checks.
@@ -63,10 +56,6 @@ class MainWindowTest : public ::testing::Test {
     Pump(100);
     return form;
   }
-
-  ScriptedSystem sys;
-  IAppSystem* previous = nullptr;
-  TMainForm* form = nullptr;
 };
 
 // ---------------------------------------------------------------- start-up checks
