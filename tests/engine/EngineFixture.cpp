@@ -277,7 +277,9 @@ void EngineLayout::MakeIde() {
   WriteTextFile(ide + L"Welcomepage\\css\\site.css", "site-en");
 }
 
-void EngineLayout::MakePack(const std::vector<String>& binFiles) {
+void EngineLayout::MakePack(const std::vector<String>& binFiles) { MakePackAt(tool, binFiles); }
+
+void MakePackAt(const String& tool, const std::vector<String>& binFiles) {
   for (const auto& name : binFiles) WriteTextFile(tool + L"bin\\" + name, "pack:" + WideToUtf8(name));
   WriteTextFile(tool + L"Welcomepage\\chs\\index.html", "index-chs");
   WriteTextFile(tool + L"Welcomepage\\chs\\img\\logo.png", "logo-chs");

@@ -73,11 +73,14 @@ struct EngineLayout {
   // The English IDE: bin\bds.exe and bin\other.dll, ObjRepos\en with a
   // nested file, Welcomepage\css with bdshome.css, yapp.css and site.css.
   void MakeIde();
-  // The pack: bin with the given file names,
-  // the three welcome page folders and Welcomepage\css with new style sheets.
-  // An empty list makes no bin folder.
+  // The pack, made by MakePackAt at tool.
   void MakePack(const std::vector<String>& binFiles);
 };
+
+// A language pack with every part the switch copies at tool (a folder path
+// ending in a separator): the given ".chs" files in bin (an empty list makes
+// no bin folder), the welcome pages and the style sheets.
+void MakePackAt(const String& tool, const std::vector<String>& binFiles);
 
 // Everything an operation may touch, to compare before and after: every
 // entry below the IDE root and the tool folder with its bytes and read-only

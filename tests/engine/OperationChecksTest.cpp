@@ -321,18 +321,8 @@ struct FolderCase {
   bool wineOnly = false;
 };
 
-// A pack with its parts at tool (a folder path ending in a separator).
-void MakePackAt(const String& tool) {
-  WriteTextFile(tool + L"bin\\a.chs", "a");
-  WriteTextFile(tool + L"Welcomepage\\chs\\index.html", "i");
-  WriteTextFile(tool + L"Welcomepage\\xml\\chs\\n.xml", "n");
-  WriteTextFile(tool + L"Welcomepage\\xsl\\chs\\n.xsl", "n");
-  WriteTextFile(tool + L"Welcomepage\\css\\bdshome.css", "b");
-  WriteTextFile(tool + L"Welcomepage\\css\\yapp.css", "y");
-}
-
 FolderSetup PackAt(const String& tool, const String& ide, Findings expected, std::vector<String> other = {}) {
-  MakePackAt(tool);
+  MakePackAt(tool, {L"a.chs"});
   return FolderSetup{InstallContext{tool, ide, false}, std::move(other), std::move(expected)};
 }
 
@@ -392,7 +382,7 @@ const FolderCase kFolderCases[] = {
     {"IDE bin is a link to the pack's bin",
      [](const TempDir& t, const String& ide, ScopedLinks& links) -> std::optional<FolderSetup> {
        const String tool = t.Sub(L"tool\\");
-       MakePackAt(tool);
+       MakePackAt(tool, {L"a.chs"});
        Remove(ide + L"bin");
        if (!links.Folder(ide + L"bin", tool + L"bin")) return std::nullopt;
        return FolderSetup{InstallContext{tool, ide, false},
