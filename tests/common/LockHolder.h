@@ -16,7 +16,11 @@ class LockHolder {
   // root is the IDE root, ending in a delimiter.
   explicit LockHolder(const String& root) : sign_(root + L"lock-taken") {
 #ifdef _WIN32
-    const String argument = L"--lock-ide=\"" + root + L"\"";  // a command line: quoted
+    // A command line: quoted, and without the trailing backslash, which would
+    // make the closing quote a literal one.
+    String folder = root;
+    while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+    const String argument = L"--lock-ide=\"" + folder + L"\"";
 #else
     const String argument = L"--lock-ide=" + root;  // one argument as it stands
 #endif
