@@ -8,10 +8,11 @@
 #include "OperationLock.h"
 #include "Strings.h"
 
-// Takes the lock of the IDE of context. Raises EOperationBusy when another
-// operation holds it and EOperationRefused when the IDE's folder cannot be
-// opened; nothing has changed either way.
-OperationLock LockIde(const InstallContext& context);
+enum class IdeLockState {
+  Locked,       // lock holds it now
+  Busy,         // another operation holds it; message says so
+  Unavailable,  // the IDE's folder cannot be opened to take it; message says why
+};
 
-// The same without raising: false with the user's message instead.
-bool TryLockIde(const InstallContext& context, OperationLock& lock, String& message);
+// Takes the lock of the IDE of context into lock.
+IdeLockState LockIde(const InstallContext& context, OperationLock& lock, String& message);

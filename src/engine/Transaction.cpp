@@ -519,7 +519,7 @@ void RemoveEmptyStateFolder(const InstallContext& context) {
 RecoveryOutcome RecoverUnfinishedOperation(const InstallContext& context) {
   OperationLock lock;
   String busy;
-  if (!TryLockIde(context, lock, busy)) {
+  if (LockIde(context, lock, busy) != IdeLockState::Locked) {
     // Without a journal there is nothing to take back, and the tool's folder
     // may belong to the operation that holds the lock: leave it alone.
     if (!FileExists(JournalPath(context))) return {};
