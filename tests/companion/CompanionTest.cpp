@@ -17,7 +17,10 @@
 #include "CompanionArguments.h"
 #include "EngineFixture.h"
 #include "FileSystem.h"
+#include "FaultInjection.h"
 #include "JsonWriter.h"
+#include "LocalizationEngine.h"
+#include "LockHolder.h"
 #include "MessageTable.h"
 #include "TempDir.h"
 
@@ -403,6 +406,39 @@ TEST_F(CompanionCommands, VerifyComparesInstalledFilesWithThePack) {
   r = Run({L"verify", L"/json"});
   EXPECT_EQ(r.exitCode, 7);
   EXPECT_TRUE(Has(r.out, L"\"ok\":false")) << r.out;
+}
+
+// Another process's operation holds the IDE (here the helper holding its
+// lock) while the journal of an operation is there: neither command takes
+// that journal back or starts; both say so and exit with 8, changing nothing.
+// Once the holder is gone, the journal is taken back and the switch runs.
+TEST_F(CompanionCommands, AnotherOperationRunningOnTheIdeIsLeftAlone) {
+  Arrange(IdeState::English);
+  const auto english = FilesOf(Layout().ide);
+  FaultInjection::KillAtNth(FaultKind::Copy, 2);
+  struct : IEngineHost {
+    void SetProgressPosition(int) override {}
+    void ProcessMessages() override {}
+  } host;
+  EXPECT_THROW(SwitchToChinese(Layout().Context(), host), FaultInjection::SimulatedKill);
+  FaultInjection::Reset();
+  LockHolder holder(Layout().ide);
+  ASSERT_TRUE(holder.Holding());
+  const auto underWay = FilesOf(Layout().ide);
+  ASSERT_NE(underWay, english);
+  for (const wchar_t* command : {L"restore", L"switch"}) {
+    SCOPED_TRACE(WideToUtf8(command));
+    const CliResult r = Run({command});
+    EXPECT_EQ(r.exitCode, 8) << r.out << r.err;
+    EXPECT_TRUE(Has(r.err, FormatMessageText(TextId::OperationBusy, {Layout().ide}))) << r.err;
+    EXPECT_EQ(FilesOf(Layout().ide), underWay);
+  }
+  ASSERT_TRUE(holder.Kill());
+  const CliResult r = Run({L"switch"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_TRUE(Has(r.out, LoadMessageText(TextId::CliRecovering))) << r.out;
+  EXPECT_FALSE(FileSystem::FileExists(Layout().ide + L"Lumivar.state\\journal.txt"));
+  EXPECT_TRUE(FileSystem::DirectoryExists(Layout().ide + L"bin\\EN_bak"));
 }
 
 #ifndef _WIN32

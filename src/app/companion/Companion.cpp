@@ -317,6 +317,10 @@ int Operation(bool toChinese, const CompanionArguments& args, const CompanionEnv
     Line(out, LoadMessageText(TextId::CliRecovering));
     const RecoveryOutcome recovered = RecoverUnfinishedOperation(f.context);
     OperationLog(env.logPath, OperationLog::ThisProgram(), f.ide.rootDir).Write(recovered.message);
+    if (recovered.result == RecoveryResult::Busy) {
+      ErrLine(out, recovered.message);
+      return Exit(CompanionExit::Busy);
+    }
     if (recovered.result == RecoveryResult::NotUndone) {
       ErrLine(out, recovered.message);
       return Exit(CompanionExit::FailedNotRolledBack);
@@ -359,6 +363,7 @@ int Operation(bool toChinese, const CompanionArguments& args, const CompanionEnv
     log.Write(FormatMessageText(TextId::LogFailed, {name, e.Message()}));
     ErrLine(out, e.Message());
     if (!env.logPath.empty()) ErrLine(out, FormatMessageText(TextId::SeeLog, {env.logPath}));
+    if (dynamic_cast<const EOperationBusy*>(&e)) return Exit(CompanionExit::Busy);
     if (dynamic_cast<const EOperationRefused*>(&e)) return Exit(CompanionExit::Refused);
     const auto* failed = dynamic_cast<const EOperationFailed*>(&e);
     return Exit(failed && failed->Undone() ? CompanionExit::FailedRolledBack : CompanionExit::FailedNotRolledBack);
