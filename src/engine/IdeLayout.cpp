@@ -1,6 +1,7 @@
 #include "IdeLayout.h"
 
 #include "FileSystem.h"
+#include "MessageTable.h"
 
 namespace IdeLayout {
 
@@ -44,6 +45,17 @@ IdeLanguage InstalledLanguage(const InstallContext& context) {
   if (InstallMarkerExists(context) || FileExists(InstalledListPath(context)) || DirectoryExists(backup))
     return IdeLanguage::Chinese;
   return IdeLanguage::English;
+}
+
+std::optional<String> IdeRootProblem(const String& rootDir) {
+#ifdef _WIN32
+  const auto isLetter = [](wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); };
+  const bool sound = rootDir.size() >= 3 && isLetter(rootDir[0]) && rootDir[1] == L':' && rootDir[2] == L'\\';
+#else
+  const bool sound = !rootDir.empty() && (rootDir[0] == L'/' || rootDir[0] == L'\\');
+#endif
+  if (sound) return std::nullopt;
+  return FormatMessageText(TextId::IdeRootNotAbsolute, {rootDir});
 }
 
 String IdeRootFromRegistry(const String& rootDir) {

@@ -3,6 +3,8 @@
 // concatenation of the tool folder or the IDE root and a relative piece.
 #pragma once
 
+#include <optional>
+
 #include "InstallContext.h"
 #include "Strings.h"
 
@@ -39,6 +41,12 @@ extern const wchar_t* const kTemporarySuffix;    // ".lumivar-new"
 // trailing delimiter ("...\15.0") names the same folder, so one is added.
 // Blank values stay blank.
 String IdeRootFromRegistry(const String& rootDir);
+
+// Why the IDE root (as IdeRootFromRegistry gives it) cannot be worked on, or
+// nothing. It must be a full path on a drive ("C:\..."): a relative path would name a folder that depends on the
+// current folder, and device ("\\?\", "\\.\") or network forms are not what an
+// installed IDE registers. (On POSIX, where the tests run, a full path.)
+std::optional<String> IdeRootProblem(const String& rootDir);
 
 // True when the install marker exists as a folder (a plain file of that name
 // leaves the IDE English).

@@ -1,8 +1,15 @@
 #include "IdeLock.h"
 
+#include "IdeLayout.h"
 #include "MessageTable.h"
 
 IdeLockState LockIde(const InstallContext& context, OperationLock& lock, String& message) {
+  // A root that is no full path would name a folder that depends on the
+  // current folder: no lock is taken on it, and so nothing is done there.
+  if (const std::optional<String> problem = IdeRootProblem(context.IdeRootDir)) {
+    message = *problem;
+    return IdeLockState::Unavailable;
+  }
   String reason;
   switch (lock.TryAcquire(context.IdeRootDir, reason)) {
     case OperationLock::Result::Acquired:

@@ -6,6 +6,7 @@
 #include <windows.h>
 #endif
 
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -72,6 +73,143 @@ TEST(CompanionArguments, WordsAndOptionsInTheWindowsManner) {
     EXPECT_EQ(parsed->json, c.json);
     EXPECT_EQ(parsed->closeIde, c.closeIde);
   }
+}
+
+// ---------------------------------------------------------------- JSON
+
+// A strict reader of one JSON document (RFC 8259), enough to tell that the
+// companion's standard output is exactly one document and to read its
+// top-level members: strings decoded, numbers and literals as written,
+// objects and arrays as "{...}" and "[...]".
+class JsonDocument {
+ public:
+  explicit JsonDocument(const std::string& text) : s_(text) {
+    SkipBlank();
+    if (Peek() != '{') return;
+    ok_ = Object(true);
+    SkipBlank();
+    ok_ = ok_ && pos_ == s_.size();
+  }
+  bool Valid() const { return ok_; }
+  bool Has(const std::string& name) const { return members_.count(name) != 0; }
+  std::string Member(const std::string& name) const {
+    const auto it = members_.find(name);
+    return it == members_.end() ? "<absent>" : it->second;
+  }
+
+ private:
+  char Peek() const { return pos_ < s_.size() ? s_[pos_] : '\0'; }
+  void SkipBlank() {
+    while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' || s_[pos_] == '\r')) ++pos_;
+  }
+  bool Literal(const char* word, std::string& out) {
+    const std::size_t n = std::strlen(word);
+    if (s_.compare(pos_, n, word) != 0) return false;
+    pos_ += n;
+    out = word;
+    return true;
+  }
+  bool String(std::string& out) {
+    if (Peek() != '"') return false;
+    ++pos_;
+    while (pos_ < s_.size() && s_[pos_] != '"') {
+      const unsigned char c = static_cast<unsigned char>(s_[pos_]);
+      if (c < 0x20) return false;
+      if (c != '\\') {
+        out += s_[pos_++];
+        continue;
+      }
+      ++pos_;
+      const char e = Peek();
+      ++pos_;
+      if (e == 'u') {
+        if (pos_ + 4 > s_.size()) return false;
+        for (int i = 0; i < 4; ++i)
+          if (!std::isxdigit(static_cast<unsigned char>(s_[pos_ + static_cast<std::size_t>(i)]))) return false;
+        out += "\\u" + s_.substr(pos_, 4);
+        pos_ += 4;
+      } else if (std::strchr("\"\\/bfnrt", e) != nullptr && e != '\0') {
+        const char* plain = "\"\\/\b\f\n\r\t";
+        out += plain[std::strchr("\"\\/bfnrt", e) - "\"\\/bfnrt"];
+      } else {
+        return false;
+      }
+    }
+    if (Peek() != '"') return false;
+    ++pos_;
+    return true;
+  }
+  bool Number(std::string& out) {
+    const std::size_t start = pos_;
+    if (Peek() == '-') ++pos_;
+    if (!std::isdigit(static_cast<unsigned char>(Peek()))) return false;
+    if (Peek() == '0') ++pos_;
+    else while (std::isdigit(static_cast<unsigned char>(Peek()))) ++pos_;
+    if (Peek() == '.') {
+      ++pos_;
+      if (!std::isdigit(static_cast<unsigned char>(Peek()))) return false;
+      while (std::isdigit(static_cast<unsigned char>(Peek()))) ++pos_;
+    }
+    out = s_.substr(start, pos_ - start);
+    return true;
+  }
+  bool Value(std::string& out) {
+    SkipBlank();
+    switch (Peek()) {
+      case '{': out = "{...}"; return Object(false);
+      case '[': out = "[...]"; return Array();
+      case '"': return String(out);
+      case 't': return Literal("true", out);
+      case 'f': return Literal("false", out);
+      case 'n': return Literal("null", out);
+      default: return Number(out);
+    }
+  }
+  bool Array() {
+    ++pos_;
+    SkipBlank();
+    if (Peek() == ']') return ++pos_, true;
+    for (;;) {
+      std::string ignored;
+      if (!Value(ignored)) return false;
+      SkipBlank();
+      if (Peek() == ']') return ++pos_, true;
+      if (Peek() != ',') return false;
+      ++pos_;
+    }
+  }
+  bool Object(bool top) {
+    ++pos_;
+    SkipBlank();
+    if (Peek() == '}') return ++pos_, true;
+    for (;;) {
+      SkipBlank();
+      std::string name, value;
+      if (!String(name)) return false;
+      SkipBlank();
+      if (Peek() != ':') return false;
+      ++pos_;
+      if (!Value(value)) return false;
+      if (top && !members_.emplace(name, value).second) return false;  // a member given twice
+      SkipBlank();
+      if (Peek() == '}') return ++pos_, true;
+      if (Peek() != ',') return false;
+      ++pos_;
+    }
+  }
+
+  std::string s_;
+  std::size_t pos_ = 0;
+  bool ok_ = false;
+  std::map<std::string, std::string> members_;
+};
+
+TEST(CompanionJson, ReaderAcceptsOneDocumentOnly) {
+  EXPECT_TRUE(JsonDocument("{\"a\":[1,-2.5,{\"b\":null}],\"c\":\"x\\u4e2d\\\"\",\"d\":true}\n").Valid());
+  EXPECT_EQ(JsonDocument("{\"c\":\"x\\\"y\"}").Member("c"), "x\"y");
+  for (const char* bad : {"", "{", "{}{}", "{\"a\":1,}", "{\"a\":01}", "{\"a\":1,\"a\":2}", "[1]", "{\"a\":\"\t\"}",
+                          "{\"a\":tru}", "{} x"})
+    EXPECT_FALSE(JsonDocument(bad).Valid()) << bad;
 }
 
 TEST(CompanionJson, StringsAreEscapedAndMembersSeparated) {
@@ -257,6 +395,32 @@ TEST_F(CompanionCommands, StatusInEachState) {
     ASSERT_FALSE(json.out.empty());
     EXPECT_EQ(json.out.front(), '{');
     for (const String& piece : c.json) EXPECT_TRUE(Has(json.out, piece)) << WideToUtf8(piece) << "\n" << json.out;
+  }
+}
+
+// With /json, every command that accepts it prints exactly one JSON document
+// on standard output in every state, refusals included: "ok" (true exactly
+// when the exit code is 0), "exitCode" equal to the process's exit code, and
+// "reason" whenever it is not ok.
+TEST_F(CompanionCommands, JsonIsOneDocumentInEveryState) {
+  const std::vector<std::vector<String>> commands = {
+      {L"status", L"/json"}, {L"preview", L"switch", L"/json"}, {L"preview", L"restore", L"/json"}, {L"verify", L"/json"}};
+  for (const IdeState state : {IdeState::English, IdeState::Chinese, IdeState::Missing, IdeState::OtherBuild,
+                               IdeState::IncompletePack}) {
+    Renew();
+    Arrange(state);
+    for (const auto& command : commands) {
+      SCOPED_TRACE(std::string(Name(state)) + " " + WideToUtf8(command[0]) + " " + WideToUtf8(command[1]));
+      const CliResult r = Run(command);
+      const JsonDocument doc(r.out);
+      ASSERT_TRUE(doc.Valid()) << r.out;
+      EXPECT_EQ(doc.Member("exitCode"), std::to_string(r.exitCode));
+      EXPECT_EQ(doc.Member("ok"), r.exitCode == 0 ? "true" : "false");
+      EXPECT_EQ(doc.Has("reason"), r.exitCode != 0) << r.out;
+      if (state == IdeState::Missing) {
+        EXPECT_EQ(r.exitCode, 4);
+      }
+    }
   }
 }
 

@@ -544,3 +544,56 @@ TEST_F(EngineTest, RefusesWhenPackAndIdeShareAFolder) {
   ExpectLayoutUntouched();
   EXPECT_EQ(LocaleValue(L"Other"), L"DE");
 }
+
+// The IDE root must be a full path on a drive: a relative one would name a
+// folder that depends on the current folder, and device or network forms are
+// not an installed IDE's. Refused before anything, with that reason.
+TEST(IdeRoot, OnlyFullDrivePathsAreWorkedOn) {
+  struct Case {
+    const wchar_t* root;
+    bool sound;
+  };
+  const Case cases[] = {
+#ifdef _WIN32
+      {L"C:\\Program Files (x86)\\Embarcadero\\Studio\\15.0\\", true},
+      {L"d:\\", true},
+      {L"IDE\\", false},
+      {L"\\IDE\\", false},
+      {L"C:IDE\\", false},
+      {L"\\\\?\\C:\\IDE\\", false},
+      {L"\\\\.\\C:\\IDE\\", false},
+      {L"\\\\server\\share\\IDE\\", false},
+      {L"1:\\IDE\\", false},
+#else
+      {L"/opt/ide\\", true},
+      {L"\\opt\\ide\\", true},
+      {L"ide\\", false},
+      {L"C:\\IDE\\", false},
+#endif
+      {L"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.root));
+    const std::optional<String> problem = IdeRootProblem(c.root);
+    EXPECT_EQ(!problem.has_value(), c.sound);
+    if (problem) {
+      EXPECT_EQ(*problem, FormatMessageText(TextId::IdeRootNotAbsolute, {c.root}));
+    }
+  }
+}
+
+TEST_F(EngineTest, RelativeIdeRootIsRefusedBeforeAnything) {
+  EngineLayout l;
+  l.MakeIde();
+  l.MakePack({L"a.chs"});
+  const WorldState before = CaptureState(l);
+  const InstallContext relative{l.tool, L"Studio\\", false};
+  for (const bool switching : {true, false}) {
+    RecordingHost host;
+    EXPECT_EQ(ErrorOf([&] { switching ? SwitchToChinese(relative, host) : RestoreEnglish(relative, host); }),
+              FormatMessageText(TextId::IdeRootNotAbsolute, {L"Studio\\"}));
+    EXPECT_TRUE(host.events.empty());
+  }
+  EXPECT_EQ(RecoverUnfinishedOperation(relative).result, RecoveryResult::NothingFound);
+  EXPECT_EQ(CaptureState(l), before);
+}
