@@ -25,4 +25,6 @@ function(lumivar_shipped_exe target)
   target_link_options(${target} PRIVATE
     "$<$<NOT:$<CONFIG:Debug>>:-s>"
     "-Wl,--gc-sections")
+  # No link time in the PE header, so that the same commit gives the same bytes.
+  target_link_options(${target} PRIVATE "-Wl,--no-insert-timestamp")
 endfunction()
