@@ -126,13 +126,16 @@ void TMainForm::RunCommand(TObject* sender, TButton* button, bool toChinese) {
         sys.RestoreEnglish(context_, *this);
     }
     log.Write(FormatMessageText(TextId::LogDone, {operation}));
-    sys.MessageDialog(FormatMessageText(TextId::OperationDone, {operation}));
+    const String note = log.NotWrittenNote();
+    sys.MessageDialog(FormatMessageText(TextId::OperationDone, {operation}) + (note.empty() ? L"" : L"\r\n" + note));
   } catch (const Exception& e) {
     log.Write(FormatMessageText(TextId::LogFailed, {operation, e.Message()}));
     BackToIdle();
-    // On to the application-wide exception report, naming the log.
+    // On to the application-wide exception report, naming the log, or where
+    // no log was written.
     if (logPath.empty()) throw;
-    throw Exception(e.Message() + L"\r\n" + FormatMessageText(TextId::SeeLog, {logPath}));
+    const String note = log.NotWrittenNote();
+    throw Exception(e.Message() + L"\r\n" + (note.empty() ? FormatMessageText(TextId::SeeLog, {logPath}) : note));
   } catch (...) {
     BackToIdle();
     throw;

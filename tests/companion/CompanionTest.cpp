@@ -19,6 +19,7 @@
 #include "EngineFixture.h"
 #include "FileSystem.h"
 #include "FaultInjection.h"
+#include "FileSystemNative.h"
 #include "JsonWriter.h"
 #include "LocalizationEngine.h"
 #include "LockHolder.h"
@@ -273,7 +274,7 @@ class CompanionCommands : public ::testing::Test {
     } capture;
     CompanionEnvironment env;
     env.toolDir = Layout().tool;
-    env.logPath = LogPath();
+    env.logPath = logPathOverride.empty() ? LogPath() : logPathOverride;
     env.isAdministrator = [this] { return admin; };
     env.isIdeRunning = [this](const String&) { return running; };
     env.endIdeProcesses = [this](const String& root) {
@@ -293,6 +294,8 @@ class CompanionCommands : public ::testing::Test {
   bool running = false;
   std::vector<String> ended;
   String LogPath() { return Layout().temp.Path() + L"/log/Lumivar.log"; }
+  // Natively: the log the next run writes instead of LogPath().
+  String logPathOverride;
 
   // A fresh IDE and pack for each case of a table.
   void Renew() {
@@ -476,6 +479,50 @@ TEST_F(CompanionCommands, OperationsInEachState) {
     EXPECT_TRUE(Has(log, L"完成：")) << log;
     EXPECT_TRUE(Has(log, Layout().ide)) << log;
 #endif
+  }
+}
+
+// The log's folder or the log file made a link beforehand, to a folder or a
+// file outside: the operation still runs, says where no log was written, and
+// leaves the link's target alone. Under Wine the real LumivarCli.exe runs
+// with %ProgramData% pointing at the prepared place.
+TEST_F(CompanionCommands, ALinkedLogFolderOrFileIsNotFollowedAndTheOperationSaysWhereNoLogWasWritten) {
+  for (const bool folderLink : {true, false}) {
+    SCOPED_TRACE(folderLink ? "folder link" : "file link");
+    Renew();
+    Arrange(IdeState::English);
+    const String data = Layout().temp.Path() + L"\\data";
+    const String outside = Layout().temp.Path() + L"\\outside";
+    const String folder = data + L"\\Lumivar";
+    const String log = folder + L"\\Lumivar.log";
+    WriteTextFile(outside + L"\\precious.txt", "precious");
+    MakeDirs(data);
+    if (folderLink) {
+      ASSERT_TRUE(MakeFolderLink(folder, outside));
+    } else {
+      MakeDirs(folder);
+      ASSERT_TRUE(MakeFileLink(log, outside + L"\\precious.txt"));
+    }
+#ifdef _WIN32
+    const String shownLog = log;
+    wchar_t old[MAX_PATH] = {};
+    const DWORD oldLength = GetEnvironmentVariableW(L"ProgramData", old, MAX_PATH);
+    ASSERT_TRUE(SetEnvironmentVariableW(L"ProgramData", data.c_str()));
+    const CliResult r = Run({L"switch"});
+    SetEnvironmentVariableW(L"ProgramData", oldLength ? old : nullptr);
+#else
+    const String shownLog = FileSystemNative::FromNative(FileSystemNative::ToNative(log));
+    logPathOverride = shownLog;
+    const CliResult r = Run({L"switch"});
+    logPathOverride.clear();
+#endif
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, L"切换中文版已完成，谢谢合作！")) << r.out;
+    EXPECT_TRUE(Has(r.out, L"未写入日志：" + shownLog)) << r.out;
+    EXPECT_TRUE(FileSystem::DirectoryExists(Layout().ide + L"bin\\EN_bak"));
+    EXPECT_EQ(TreeListing(outside), std::vector<String>{L"precious.txt"});
+    EXPECT_EQ(ReadTextFile(outside + L"\\precious.txt"), "precious");
+    RemoveLinkForCleanup(folderLink ? folder : log);
   }
 }
 

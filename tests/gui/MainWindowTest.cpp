@@ -14,6 +14,7 @@
 
 #include "ChildProcess.h"
 #include "DiagnosticsLog.h"
+#include "EngineFixture.h"
 #include "ProcessControl.h"
 #include "GuiFixture.h"
 #include "MainForm.h"
@@ -547,6 +548,43 @@ TEST_P(CommandTest, Click) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandTest, ::testing::ValuesIn(kCommandCases),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// The operation log's folder made a link beforehand: both commands still run,
+// the completion message and the failure report say where no log was
+// written, and nothing appears behind the link.
+TEST_F(MainWindowTest, ALinkedLogFolderIsNotUsedAndTheMessagesSayWhereNoLogWasWritten) {
+  TempDir ide;
+  sys.rootDir = ide.WithSeparator();
+  sys.versions[sys.rootDir + L"bin\\bds.exe"] = kIdeVersion;
+  std::filesystem::create_directories(std::filesystem::path(ide.Sub(L"bin")));
+  const String outside = ide.Sub(L"outside");
+  WriteTextFile(outside + L"\\precious.txt", "precious");
+  ASSERT_TRUE(MakeFolderLink(ide.Sub(L"log"), outside));
+  sys.logPath = ide.Sub(L"log\\Lumivar.log");
+  const String note = L"未写入日志：" + sys.logPath;
+  Open();
+  ASSERT_FALSE(sys.Ended());
+  std::vector<String> reported;
+  Application->OnException = [&](std::exception_ptr e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const Exception& x) {
+      reported.push_back(x.Message());
+    }
+  };
+  sys.switchToChinese = [](IEngineHost&) { throw Exception(L"The specified path was not found"); };
+  sys.calls.clear();
+  SendMessageW(form->btn_chs->Handle(), BM_CLICK, 0, 0);
+  Pump(50);
+  sys.switchToChinese = nullptr;
+  SendMessageW(form->btn_chs->Handle(), BM_CLICK, 0, 0);
+  Pump(50);
+
+  EXPECT_EQ(reported, std::vector<String>{L"The specified path was not found\r\n" + note});
+  EXPECT_EQ(sys.calls, (std::vector<SystemCall>{{L"chs"}, {L"chs"}, Dialog(L"切换中文版已完成，谢谢合作！\r\n" + note)}));
+  EXPECT_EQ(TreeListing(outside), std::vector<String>{L"precious.txt"});
+  RemoveLinkForCleanup(ide.Sub(L"log"));
+}
 
 // While an operation is not taken back, neither button starts one: each
 // click tries the recovery again and says how it went.

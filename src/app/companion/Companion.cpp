@@ -347,16 +347,19 @@ int Operation(bool toChinese, const CompanionArguments& args, const CompanionEnv
   if (f.language == IdeLanguage::Unfinished) {
     Line(out, LoadMessageText(TextId::CliRecovering));
     const RecoveryOutcome recovered = RecoverUnfinishedOperation(f.context);
-    OperationLog(env.logPath, OperationLog::ThisProgram(), f.ide.rootDir).Write(recovered.message);
+    OperationLog recoveryLog(env.logPath, OperationLog::ThisProgram(), f.ide.rootDir);
+    recoveryLog.Write(recovered.message);
     if (recovered.result == RecoveryResult::Busy) {
       ErrLine(out, recovered.message);
       return Exit(CompanionExit::Busy);
     }
     if (recovered.result == RecoveryResult::NotUndone) {
       ErrLine(out, recovered.message);
+      if (recoveryLog.NotWritten()) ErrLine(out, recoveryLog.NotWrittenNote());
       return Exit(CompanionExit::FailedNotRolledBack);
     }
     if (!recovered.message.empty()) Line(out, recovered.message);
+    if (recoveryLog.NotWritten()) Line(out, recoveryLog.NotWrittenNote());
     f = GatherFacts(env);
   }
   if (toChinese && f.language == IdeLanguage::Chinese) {
@@ -393,7 +396,10 @@ int Operation(bool toChinese, const CompanionArguments& args, const CompanionEnv
   } catch (const Exception& e) {
     log.Write(FormatMessageText(TextId::LogFailed, {name, e.Message()}));
     ErrLine(out, e.Message());
-    if (!env.logPath.empty()) ErrLine(out, FormatMessageText(TextId::SeeLog, {env.logPath}));
+    if (log.NotWritten())
+      ErrLine(out, log.NotWrittenNote());
+    else if (!env.logPath.empty())
+      ErrLine(out, FormatMessageText(TextId::SeeLog, {env.logPath}));
     if (dynamic_cast<const EOperationBusy*>(&e)) return Exit(CompanionExit::Busy);
     if (dynamic_cast<const EOperationRefused*>(&e)) return Exit(CompanionExit::Refused);
     const auto* failed = dynamic_cast<const EOperationFailed*>(&e);
@@ -401,6 +407,7 @@ int Operation(bool toChinese, const CompanionArguments& args, const CompanionEnv
   }
   log.Write(FormatMessageText(TextId::LogDone, {name}));
   Line(out, FormatMessageText(TextId::OperationDone, {name}));
+  if (log.NotWritten()) Line(out, log.NotWrittenNote());
   return Exit(CompanionExit::Done);
 }
 
