@@ -5,7 +5,7 @@
 
 #include <cwchar>
 
-#include "SystemEntryPoint.h"
+#include "SystemFunctions.h"
 #include "UniqueHandle.h"
 
 namespace {
@@ -15,26 +15,18 @@ namespace {
 static_assert(sizeof(PROCESSENTRY32W) == 556, "PROCESSENTRY32W layout of 32-bit Windows");
 #endif
 
-using CreateSnapshotFn = HANDLE(WINAPI*)(DWORD, DWORD);
-using ProcessWalkFn = BOOL(WINAPI*)(HANDLE, LPPROCESSENTRY32W);
-
 struct Toolhelp {
-  CreateSnapshotFn createSnapshot = nullptr;
-  ProcessWalkFn first = nullptr;
-  ProcessWalkFn next = nullptr;
+  decltype(SystemFunctions::CreateToolhelp32Snapshot()) createSnapshot = nullptr;
+  decltype(SystemFunctions::Process32FirstW()) first = nullptr;
+  decltype(SystemFunctions::Process32NextW()) next = nullptr;
   bool Bound() const { return createSnapshot && first && next; }
 };
 
-// The three toolhelp functions, looked up at run time in the kernel module.
+// The three toolhelp functions, bound at run time from the kernel module.
 // When they cannot be bound, no snapshot can be taken and a walk finds nothing.
 Toolhelp BindToolhelp() {
-  Toolhelp t;
-  HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
-  if (!kernel) return t;
-  t.createSnapshot = SystemEntryPoint<CreateSnapshotFn>(kernel, "CreateToolhelp32Snapshot");
-  t.first = SystemEntryPoint<ProcessWalkFn>(kernel, "Process32FirstW");
-  t.next = SystemEntryPoint<ProcessWalkFn>(kernel, "Process32NextW");
-  return t;
+  return Toolhelp{SystemFunctions::CreateToolhelp32Snapshot(), SystemFunctions::Process32FirstW(),
+                  SystemFunctions::Process32NextW()};
 }
 
 }  // namespace

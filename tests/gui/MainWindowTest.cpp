@@ -606,9 +606,6 @@ TEST_F(MainWindowTest, StatusBarClickFindsPanelFromCursor) {
       ASSERT_EQ(sys.calls.size(), 1u);
       EXPECT_EQ(sys.calls[0].what, L"shell");
       EXPECT_EQ(sys.calls[0].text, L"tencent://message/?uin=3307145226&Site=;Menu=yes");
-      EXPECT_EQ(sys.calls[0].title, L"open||");  // no parameters, no directory
-      EXPECT_EQ(sys.calls[0].flags, static_cast<UINT>(SW_SHOW));
-      EXPECT_EQ(sys.lastShellOwner, form->Handle());
     } else {
       EXPECT_TRUE(sys.calls.empty());
     }
@@ -629,6 +626,26 @@ TEST_F(MainWindowTest, StatusBarClickFindsPanelFromCursor) {
   SendMessageW(bar, WM_LBUTTONUP, 0, MAKELPARAM(330, 9));
   Pump(50);
   EXPECT_EQ(sys.Calls(L"shell").size(), 1u);
+}
+
+// Where the desktop shell cannot take the link, the elevated window starts
+// nothing itself: it shows the link as text to copy.
+TEST_F(MainWindowTest, ContactLinkShownAsTextWithoutDesktopShell) {
+  Open();
+  HWND bar = form->StatusBar1->Handle();
+  const String link = L"tencent://message/?uin=3307145226&Site=;Menu=yes";
+  for (const bool shellOpens : {true, false}) {
+    SCOPED_TRACE(shellOpens ? "desktop shell" : "no desktop shell");
+    sys.desktopShellOpens = shellOpens;
+    sys.calls.clear();
+    CursorAt(bar, 330, 9);
+    form->StatusBar1Click(form->StatusBar1);
+    std::vector<SystemCall> expected{{L"shell", link}};
+    if (!shellOpens)
+      expected.push_back(Box(L"无法通过桌面打开联系链接。请复制下面的链接（按 Ctrl+C 复制本提示），在 QQ 中打开：\r\n" + link,
+                             L"提示", MB_ICONINFORMATION));
+    EXPECT_EQ(sys.calls, expected);
+  }
 }
 
 TEST_F(MainWindowTest, ContactIconDrawnLeftAndAboveItsPanel) {
