@@ -1,6 +1,7 @@
 #include "AppSystem.h"
 
 #include "DesktopShell.h"
+#include "IdeLayout.h"
 #include "OperationLog.h"
 #include "ProcessControl.h"
 #include "LocalizationEngine.h"
@@ -21,12 +22,10 @@ class RealSystem final : public IAppSystem {
   String GetFileVersionText(const String& fileName) override { return ::GetFileVersionText(fileName); }
 
   bool IsProcessRunning(const String& exeName, const String& ideRoot) override {
-    return ideRoot.empty() ? TCommonFunctions::IsProcessRunning(exeName)
-                           : TCommonFunctions::IsProcessRunningIn(exeName, ideRoot);
+    return IsIdeProcessRunning(exeName, ideRoot);
   }
   bool KillProcessByName(const String& exeName, const String& ideRoot) override {
-    return ideRoot.empty() ? TCommonFunctions::KillProcessByName(exeName)
-                           : TCommonFunctions::KillProcessByNameIn(exeName, ideRoot);
+    return EndIdeProcesses(exeName, ideRoot);
   }
   String GetModulePath() override { return TCommonFunctions::GetModulePath(); }
 

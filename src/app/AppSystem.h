@@ -26,9 +26,8 @@ class IAppSystem {
   virtual String ReadIdeRootDir() = 0;
   virtual String GetFileVersionText(const String& fileName) = 0;
 
-  // Processes and the tool's own directory. With an IDE root, only the
-  // processes whose program file lies inside it count; with an empty one,
-  // every process of that name.
+  // Processes and the tool's own directory: the IDE's processes of that
+  // program name (IsIdeProcessRunning, EndIdeProcesses in IdeLayout.h).
   virtual bool IsProcessRunning(const String& exeName, const String& ideRoot) = 0;
   virtual bool KillProcessByName(const String& exeName, const String& ideRoot) = 0;
   virtual String GetModulePath() = 0;

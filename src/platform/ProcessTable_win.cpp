@@ -29,6 +29,15 @@ Toolhelp BindToolhelp() {
                   SystemFunctions::Process32NextW()};
 }
 
+// The program file of the process behind the handle, as a Win32 path.
+std::optional<String> ImagePath(HANDLE process) {
+  std::wstring buffer(32768, L'\0');
+  DWORD size = static_cast<DWORD>(buffer.size());
+  if (!::QueryFullProcessImageNameW(process, 0, buffer.data(), &size)) return std::nullopt;
+  buffer.resize(size);
+  return buffer;
+}
+
 }  // namespace
 
 namespace ProcessTable {
@@ -54,11 +63,16 @@ std::optional<String> ProgramPath(std::uint32_t processId) {
   // another user when the caller is elevated.
   NullableHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
   if (!process) return std::nullopt;
-  std::wstring buffer(32768, L'\0');
-  DWORD size = static_cast<DWORD>(buffer.size());
-  if (!::QueryFullProcessImageNameW(process.Get(), 0, buffer.data(), &size)) return std::nullopt;
-  buffer.resize(size);
-  return buffer;
+  return ImagePath(process.Get());
+}
+
+bool TerminateIf(std::uint32_t processId, const std::function<bool(const String& programPath)>& shouldEnd) {
+  NullableHandle process(
+      ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId));
+  if (!process) return false;
+  const auto path = ImagePath(process.Get());
+  if (!path || !shouldEnd(*path)) return false;
+  return ::TerminateProcess(process.Get(), 0) != FALSE;
 }
 
 bool Terminate(std::uint32_t processId) {

@@ -139,32 +139,30 @@ const StartCase kStartCases[] = {
            Kill(L"delphi32.exe")},
           kRegistrationOk),
      true},
-    {"UnreadableRootAsksByName",
+    // Without a root no process is this IDE's: another installation's
+    // processes are neither asked about nor ended.
+    {"UnreadableRootAsksNothing",
      [](ScriptedSystem& s) {
        s.rootDir.clear();
        s.runningElsewhere = {L"delphi32.exe"};
        s.answers = {IDYES};
      },
-     {Running(L"bds.exe", L""), Running(L"delphi32.exe", L""), Box(kIdeRunningText, L"警告", 0x233),
-      Kill(L"DCC32.exe", L""), Kill(L"bds.exe", L""), Kill(L"delphi32.exe", L""), Setting(), Dialog(kNotInstalledText),
-      End()},
+     {Setting(), Dialog(kNotInstalledText), End()},
      false},
     {"MissingProductVersion", [](ScriptedSystem& s) { s.productVersion.clear(); },
      Then(kNoIde, {Setting(), Dialog(kNotInstalledText), End()}), false},
-    {"MissingRootDir", [](ScriptedSystem& s) { s.rootDir.clear(); },
-     {Running(L"bds.exe", L""), Running(L"delphi32.exe", L""), Setting(), Dialog(kNotInstalledText), End()}, false},
+    {"MissingRootDir", [](ScriptedSystem& s) { s.rootDir.clear(); }, {Setting(), Dialog(kNotInstalledText), End()}, false},
     {"RootDirWithoutBackslashGetsOne", [](ScriptedSystem& s) { s.rootDir = L"C:\\Studio\\15.0"; },
      Then(kNoIde, kRegistrationOk), true},
     {"OtherIdeBuild", [](ScriptedSystem& s) { s.versions[kBds] = L"21.0.17707.5021"; },
      Then(kNoIde, {Setting(), Version(kBds), Dialog(WrongVersionText(L"21.0.17707.5021")), End()}), false},
     {"VersionIsComparedUntrimmed", [](ScriptedSystem& s) { s.versions[kBds] = L"21.0.17707.5020 "; },
      Then(kNoIde, {Setting(), Version(kBds), Dialog(WrongVersionText(L"21.0.17707.5020 ")), End()}), false},
-    // The root read for the process question fails quietly (the question goes
-    // by name); the registration step then reports the same failure.
+    // The root read for the process question fails quietly (no question is
+    // asked); the registration step then reports the same failure.
     {"FailingStepIsReportedAndEnds",
      [](ScriptedSystem& s) { s.rootDirThrows = [] { throw ERegistryException(L"Invalid data type for 'RootDir'"); }; },
-     {Running(L"bds.exe", L""), Running(L"delphi32.exe", L""), Setting(), Report(L"Invalid data type for 'RootDir'"),
-      End()},
+     {Setting(), Report(L"Invalid data type for 'RootDir'"), End()},
      false},
     {"UnfinishedOperationTakenBackBeforeTheWindowShows",
      [](ScriptedSystem& s) { s.recoveries = {{RecoveryResult::Undone, kUndoneText}}; },

@@ -42,9 +42,9 @@ class ScriptedSystem : public IAppSystem {
   std::map<String, String> versions;
   String modulePath = L"C:\\Tool\\";
   // Names (compared exactly) the fake process table reports as running: in
-  // running, processes of the registered IDE (or of any IDE when asked by
-  // name alone); in runningElsewhere, processes of another installation,
-  // which count only when asked by name alone (an empty IDE root).
+  // running, processes of the registered IDE; in runningElsewhere, processes
+  // of another installation, which would count only if asked without a root
+  // (the window never asks so).
   std::set<String> running;
   std::set<String> runningElsewhere;
   // Whether the desktop shell takes a link.
