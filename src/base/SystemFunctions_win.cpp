@@ -1,5 +1,6 @@
 #include "SystemFunctions.h"
 
+#include <cstddef>
 #include <string>
 
 namespace {
@@ -21,30 +22,31 @@ HMODULE LoadFromSystemFolder(const wchar_t* name) noexcept {
   }
 }
 
+const wchar_t* const kSystemDllNames[] = {
+#define LUMIVAR_SYSTEM_DLL_NAME(name) L"" #name ".dll",
+    LUMIVAR_SYSTEM_DLLS(LUMIVAR_SYSTEM_DLL_NAME)
+#undef LUMIVAR_SYSTEM_DLL_NAME
+};
+constexpr std::size_t kSystemDllCount = sizeof(kSystemDllNames) / sizeof(kSystemDllNames[0]);
+
 }  // namespace
 
 const wchar_t* SystemDllName(SystemDll dll) noexcept {
-  switch (dll) {
-#define LUMIVAR_SYSTEM_DLL_NAME(name) \
-  case SystemDll::name:               \
-    return L"" #name ".dll";
-    LUMIVAR_SYSTEM_DLLS(LUMIVAR_SYSTEM_DLL_NAME)
-#undef LUMIVAR_SYSTEM_DLL_NAME
-  }
-  return L"";
+  const auto index = static_cast<std::size_t>(dll);
+  return index < kSystemDllCount ? kSystemDllNames[index] : L"";
 }
 
 HMODULE SystemModule(SystemDll dll) noexcept {
-  switch (dll) {
-#define LUMIVAR_SYSTEM_DLL_MODULE(name)                                          \
-  case SystemDll::name: {                                                        \
-    static const HMODULE module = LoadFromSystemFolder(SystemDllName(dll));      \
-    return module;                                                               \
+  // Loaded once each; the programs bind from one thread.
+  static HMODULE modules[kSystemDllCount];
+  static bool tried[kSystemDllCount];
+  const auto index = static_cast<std::size_t>(dll);
+  if (index >= kSystemDllCount) return nullptr;
+  if (!tried[index]) {
+    tried[index] = true;
+    modules[index] = LoadFromSystemFolder(kSystemDllNames[index]);
   }
-    LUMIVAR_SYSTEM_DLLS(LUMIVAR_SYSTEM_DLL_MODULE)
-#undef LUMIVAR_SYSTEM_DLL_MODULE
-  }
-  return nullptr;
+  return modules[index];
 }
 
 void* SystemFunctionAddress(SystemDll dll, const char* name) noexcept {
