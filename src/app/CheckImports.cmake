@@ -5,8 +5,9 @@
 # not a KnownDLL in the program's own folder first; the programs lie in a
 # downloaded folder, so they import KnownDLLs only and bind every other DLL at
 # run time from the system folder (src/base/SystemFunctions.h). No compiler
-# run-time DLL may be imported either.
-#   cmake -DOBJDUMP=<objdump> -DEXE=<file> -DALLOWED=<dlls> -P CheckImports.cmake
+# run-time DLL may be imported either. With ABSENT (','-separated function
+# names), it also fails when any of those functions is imported.
+#   cmake -DOBJDUMP=<objdump> -DEXE=<file> -DALLOWED=<dlls> [-DABSENT=<functions>] -P CheckImports.cmake
 cmake_minimum_required(VERSION 3.20)
 execute_process(COMMAND "${OBJDUMP}" -p "${EXE}" OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -56,4 +57,14 @@ if(unexpected)
 endif()
 if(missing)
   message(FATAL_ERROR "no longer imports ${missing}: take it off the allowed list")
+endif()
+string(REPLACE "," ";" absent "${ABSENT}")
+set(present)
+foreach(function IN LISTS absent)
+  if(dump MATCHES "[ \t]${function}[\r\n]")
+    list(APPEND present "${function}")
+  endif()
+endforeach()
+if(present)
+  message(FATAL_ERROR "imports ${present}")
 endif()

@@ -10,9 +10,11 @@
 //
 // Like the throw helpers, this object is given to the linker directly, before
 // the run-time libraries (lumivar_shipped_exe, cmake/ShippedExe.cmake): the
-// linker then takes no winpthread member for these names, and should a run-time
-// part need another winpthread function, that member's own definitions of
-// these would make the link fail instead of mixing the two.
+// linker then takes no winpthread member for these names. Should a run-time
+// part come to need another winpthread function, the linker would take that
+// member and mix the two; lumivar_imports and lumivarcli_imports fail then, for
+// winpthread's members import functions (semaphores, events, thread contexts)
+// that nothing else in the programs does.
 #include <windows.h>
 
 #include <cerrno>
