@@ -167,7 +167,15 @@ void TMainForm::StatusBar1Click(TObject* /*Sender*/) {
   if (GetStatusBarOnClickPanel() == kContactPanel) QQContact();
 }
 
-void TMainForm::QQContact() { AppSystem().OpenWithShell(Handle(), L"open", QQContactLink, nullptr, nullptr, SW_SHOW); }
+// The window runs elevated, and the link's handler is whatever the user (or
+// any program the user ran) registered: it is opened by the user's own desktop
+// shell, or, where that cannot be reached, shown as text to copy.
+void TMainForm::QQContact() {
+  IAppSystem& sys = AppSystem();
+  if (sys.OpenInDesktopShell(QQContactLink)) return;
+  sys.ShowMessageBox(FormatMessageText(TextId::ContactLinkAsText, {QQContactLink}), LoadMessageText(TextId::HintTitle),
+                     MB_ICONINFORMATION);
+}
 
 void TMainForm::StatusBar1DrawPanel(TStatusBar* StatusBar, TStatusPanel* Panel, const RECT& Rect) {
   if (Panel->Index != kContactPanel) return;

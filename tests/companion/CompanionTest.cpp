@@ -7,13 +7,16 @@
 #endif
 
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "Companion.h"
 #include "CompanionArguments.h"
 #include "EngineFixture.h"
@@ -24,6 +27,7 @@
 #include "LocalizationEngine.h"
 #include "LockHolder.h"
 #include "MessageTable.h"
+#include "ProcessControl.h"
 #include "TempDir.h"
 
 namespace {
@@ -281,6 +285,11 @@ class CompanionCommands : public ::testing::Test {
       ended.push_back(root);
       running = false;
     };
+    if (realProcesses) {
+      const CompanionEnvironment real = RealCompanionEnvironment();
+      env.isIdeRunning = real.isIdeRunning;
+      env.endIdeProcesses = real.endIdeProcesses;
+    }
     CliResult r;
     r.exitCode = RunCompanion(args, env, capture);
     r.out = capture.out;
@@ -289,9 +298,11 @@ class CompanionCommands : public ::testing::Test {
 #endif
   }
 
-  // What the native runs are told of the machine, and whom they ended.
+  // What the native runs are told of the machine, and whom they ended; or,
+  // with realProcesses, the machine's real processes.
   bool admin = true;
   bool running = false;
+  bool realProcesses = false;
   std::vector<String> ended;
   String LogPath() { return Layout().temp.Path() + L"/log/Lumivar.log"; }
   // Natively: the log the next run writes instead of LogPath().
@@ -650,6 +661,61 @@ TEST_F(CompanionCommands, AnotherOperationRunningOnTheIdeIsLeftAlone) {
   EXPECT_TRUE(Has(r.out, LoadMessageText(TextId::CliRecovering))) << r.out;
   EXPECT_FALSE(FileSystem::FileExists(Layout().ide + L"Lumivar.state\\journal.txt"));
   EXPECT_TRUE(FileSystem::DirectoryExists(Layout().ide + L"bin\\EN_bak"));
+}
+
+// Real processes named like the IDE's: copies of the sleeper in another
+// installation's folder (another IDE version's bds.exe, delphi32.exe and
+// compiler) are not this IDE's, whatever the companion is asked; a copy inside
+// this IDE's root is, and /closeide ends it and only it.
+TEST_F(CompanionCommands, OnlyThisIdesProcessesCount) {
+  Arrange(IdeState::English);
+  realProcesses = true;
+  // Paths as the system gives them to programs (natively "/" throughout).
+  const String other = Layout().temp.Sub(L"Other\\bin\\");
+  MakeDirs(other);
+  std::vector<std::unique_ptr<ChildProcess>> theirs;
+  for (const wchar_t* name : {L"bds.exe", L"delphi32.exe", L"DCC32.exe"}) {
+    CopyExecutable(Utf8ToWide(LUMIVAR_SLEEPER), other + name);
+    theirs.push_back(std::make_unique<ChildProcess>(other + name));
+  }
+  // Started processes are listed a moment later.
+  const auto awaitRunning = [](const wchar_t* name, const String& folder) {
+    for (int i = 0; i < 100 && !TCommonFunctions::IsProcessRunningIn(name, folder); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return TCommonFunctions::IsProcessRunningIn(name, folder);
+  };
+  ASSERT_TRUE(awaitRunning(L"DCC32.exe", other) && awaitRunning(L"bds.exe", other));
+  const auto theirsRun = [&] {
+    for (auto& child : theirs) EXPECT_FALSE(child->WaitForExit(200).has_value()) << "another installation's process ended";
+  };
+  const String notRunning = FormatMessageText(TextId::CliIdeRunning, {L"否"});
+  const String isRunning = FormatMessageText(TextId::CliIdeRunning, {L"是"});
+
+  CliResult r = Run({L"status"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_TRUE(Has(r.out, notRunning)) << r.out;
+  r = Run({L"switch"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  r = Run({L"restore", L"/closeide"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  theirsRun();
+
+  // This IDE's delphi32.exe: running, refused without /closeide, ended with it.
+  const String ourDelphi = Layout().temp.Sub(L"ide\\bin\\delphi32.exe");
+  CopyExecutable(Utf8ToWide(LUMIVAR_SLEEPER), ourDelphi);
+  ChildProcess ours(ourDelphi);
+  ASSERT_TRUE(awaitRunning(L"delphi32.exe", Layout().ide));
+  r = Run({L"status"});
+  EXPECT_TRUE(Has(r.out, isRunning)) << r.out;
+  r = Run({L"switch"});
+  EXPECT_EQ(r.exitCode, 4) << r.out << r.err;
+  EXPECT_TRUE(Has(r.err, LoadMessageText(TextId::CliIdeRunningRefusal))) << r.err;
+  r = Run({L"switch", L"/closeide"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  const auto status = ours.WaitForExit(10000);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(EndedByKill(*status));
+  theirsRun();
 }
 
 #ifndef _WIN32

@@ -140,32 +140,30 @@ const StartCase kStartCases[] = {
            Kill(L"delphi32.exe")},
           kRegistrationOk),
      true},
-    {"UnreadableRootAsksByName",
+    // Without a root no process is this IDE's: another installation's
+    // processes are neither asked about nor ended.
+    {"UnreadableRootAsksNothing",
      [](ScriptedSystem& s) {
        s.rootDir.clear();
        s.runningElsewhere = {L"delphi32.exe"};
        s.answers = {IDYES};
      },
-     {Running(L"bds.exe", L""), Running(L"delphi32.exe", L""), Box(kIdeRunningText, L"警告", 0x233),
-      Kill(L"DCC32.exe", L""), Kill(L"bds.exe", L""), Kill(L"delphi32.exe", L""), Setting(), Dialog(kNotInstalledText),
-      End()},
+     {Setting(), Dialog(kNotInstalledText), End()},
      false},
     {"MissingProductVersion", [](ScriptedSystem& s) { s.productVersion.clear(); },
      Then(kNoIde, {Setting(), Dialog(kNotInstalledText), End()}), false},
-    {"MissingRootDir", [](ScriptedSystem& s) { s.rootDir.clear(); },
-     {Running(L"bds.exe", L""), Running(L"delphi32.exe", L""), Setting(), Dialog(kNotInstalledText), End()}, false},
+    {"MissingRootDir", [](ScriptedSystem& s) { s.rootDir.clear(); }, {Setting(), Dialog(kNotInstalledText), End()}, false},
     {"RootDirWithoutBackslashGetsOne", [](ScriptedSystem& s) { s.rootDir = L"C:\\Studio\\15.0"; },
      Then(kNoIde, kRegistrationOk), true},
     {"OtherIdeBuild", [](ScriptedSystem& s) { s.versions[kBds] = L"21.0.17707.5021"; },
      Then(kNoIde, {Setting(), Version(kBds), Dialog(WrongVersionText(L"21.0.17707.5021")), End()}), false},
     {"VersionIsComparedUntrimmed", [](ScriptedSystem& s) { s.versions[kBds] = L"21.0.17707.5020 "; },
      Then(kNoIde, {Setting(), Version(kBds), Dialog(WrongVersionText(L"21.0.17707.5020 ")), End()}), false},
-    // The root read for the process question fails quietly (the question goes
-    // by name); the registration step then reports the same failure.
+    // The root read for the process question fails quietly (no question is
+    // asked); the registration step then reports the same failure.
     {"FailingStepIsReportedAndEnds",
      [](ScriptedSystem& s) { s.rootDirThrows = [] { throw ERegistryException(L"Invalid data type for 'RootDir'"); }; },
-     {Running(L"bds.exe", L""), Running(L"delphi32.exe", L""), Setting(), Report(L"Invalid data type for 'RootDir'"),
-      End()},
+     {Setting(), Report(L"Invalid data type for 'RootDir'"), End()},
      false},
     {"UnfinishedOperationTakenBackBeforeTheWindowShows",
      [](ScriptedSystem& s) { s.recoveries = {{RecoveryResult::Undone, kUndoneText}}; },
@@ -644,9 +642,6 @@ TEST_F(MainWindowTest, StatusBarClickFindsPanelFromCursor) {
       ASSERT_EQ(sys.calls.size(), 1u);
       EXPECT_EQ(sys.calls[0].what, L"shell");
       EXPECT_EQ(sys.calls[0].text, L"tencent://message/?uin=3307145226&Site=;Menu=yes");
-      EXPECT_EQ(sys.calls[0].title, L"open||");  // no parameters, no directory
-      EXPECT_EQ(sys.calls[0].flags, static_cast<UINT>(SW_SHOW));
-      EXPECT_EQ(sys.lastShellOwner, form->Handle());
     } else {
       EXPECT_TRUE(sys.calls.empty());
     }
@@ -667,6 +662,26 @@ TEST_F(MainWindowTest, StatusBarClickFindsPanelFromCursor) {
   SendMessageW(bar, WM_LBUTTONUP, 0, MAKELPARAM(330, 9));
   Pump(50);
   EXPECT_EQ(sys.Calls(L"shell").size(), 1u);
+}
+
+// Where the desktop shell cannot take the link, the elevated window starts
+// nothing itself: it shows the link as text to copy.
+TEST_F(MainWindowTest, ContactLinkShownAsTextWithoutDesktopShell) {
+  Open();
+  HWND bar = form->StatusBar1->Handle();
+  const String link = L"tencent://message/?uin=3307145226&Site=;Menu=yes";
+  for (const bool shellOpens : {true, false}) {
+    SCOPED_TRACE(shellOpens ? "desktop shell" : "no desktop shell");
+    sys.desktopShellOpens = shellOpens;
+    sys.calls.clear();
+    CursorAt(bar, 330, 9);
+    form->StatusBar1Click(form->StatusBar1);
+    std::vector<SystemCall> expected{{L"shell", link}};
+    if (!shellOpens)
+      expected.push_back(Box(L"无法通过桌面打开联系链接。请复制下面的链接（按 Ctrl+C 复制本提示），在 QQ 中打开：\r\n" + link,
+                             L"提示", MB_ICONINFORMATION));
+    EXPECT_EQ(sys.calls, expected);
+  }
 }
 
 TEST_F(MainWindowTest, ContactIconDrawnLeftAndAboveItsPanel) {

@@ -418,13 +418,9 @@ CompanionEnvironment RealCompanionEnvironment() {
   env.toolDir = TCommonFunctions::GetModulePath();
   env.logPath = OperationLog::DefaultPath();
   env.isAdministrator = [] { return IsAdministrator(); };
-  env.isIdeRunning = [](const String&) {
-    return TCommonFunctions::IsProcessRunning(L"bds.exe") || TCommonFunctions::IsProcessRunning(L"delphi32.exe");
-  };
-  env.endIdeProcesses = [](const String&) {
-    for (const wchar_t* name : {L"DCC32.exe", L"DCC64.exe", L"bds.exe", L"delphi32.exe"})
-      TCommonFunctions::KillProcessByName(name);
-  };
+  // This IDE's processes only, as the window sees them (IdeLayout.h).
+  env.isIdeRunning = [](const String& ideRoot) { return IsIdeRunning(ideRoot); };
+  env.endIdeProcesses = [](const String& ideRoot) { KillIdeProcesses(IsWin64(), ideRoot); };
   return env;
 }
 
