@@ -67,6 +67,8 @@ constexpr int kEffectiveDpi = 0;
   X(kernel32, Process32NextW, decltype(&::Process32NextW))                                       \
   X(kernel32, IsWow64Process, decltype(&::IsWow64Process))                                       \
   X(kernel32, GetNativeSystemInfo, decltype(&::GetNativeSystemInfo))                             \
+  /* Renaming a log file through its open handle (Vista). */                                       \
+  X(kernel32, SetFileInformationByHandle, decltype(&::SetFileInformationByHandle))               \
   /* Per-monitor DPI (Windows 10). */                                                             \
   X(user32, SetProcessDpiAwarenessContext, decltype(&SystemApi::SetProcessDpiAwarenessContext))  \
   X(user32, GetDpiForWindow, decltype(&SystemApi::GetDpiForWindow))                              \

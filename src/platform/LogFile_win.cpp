@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Exceptions.h"
-#include "SystemEntryPoint.h"
+#include "SystemFunctions.h"
 #include "UniqueHandle.h"
 
 namespace {
@@ -178,9 +178,7 @@ void AppendAndClose(FileHandle& file, const std::string& bytes) {
 // and checked; a bare name would be taken relative to the current folder, so
 // the real folder is named in full.
 void RenameOpenFile(const FileHandle& file, const String& newName) {
-  using SetFileInformationByHandleFn = decltype(&::SetFileInformationByHandle);
-  static const auto setFileInformation = SystemEntryPoint<SetFileInformationByHandleFn>(
-      ::GetModuleHandleW(L"kernel32.dll"), "SetFileInformationByHandle");
+  const auto setFileInformation = SystemFunctions::SetFileInformationByHandle();
   if (setFileInformation == nullptr) RaiseInOutError(ERROR_CALL_NOT_IMPLEMENTED);
   const String target = FolderOf(FinalPathOf(file.Get())) + newName;
   const std::size_t nameBytes = target.size() * sizeof(wchar_t);
