@@ -159,12 +159,14 @@ class Planner {
       EnsureFolder(ParentOf(keptRelative), false);
       PlanStep& s = Step(StepKind::ReplaceFile, target);
       s.source = source;
+      s.sourceInPack = fromPack;
       s.kept = Ide(keptRelative);
       s.bytes = size;
       plan.installed.push_back({InstalledKind::File, targetRelative, fromPack, sourceRelative, keptRelative});
     } else {
       PlanStep& s = Step(StepKind::AddFile, target);
       s.source = source;
+      s.sourceInPack = fromPack;
       s.bytes = size;
       plan.installed.push_back({kindWhenNew, targetRelative, fromPack, sourceRelative, String()});
     }
@@ -183,6 +185,7 @@ class Planner {
       CheckTemporaryName(target);
       PlanStep& s = Step(StepKind::CopyTree, target);
       s.source = source;
+      s.sourceInPack = fromPack;
       plan.installed.push_back({InstalledKind::Folder, targetRelative, false, String(), String()});
       for (const auto& e : tree) {
         const String relative = Join(targetRelative, e.relative);
@@ -429,6 +432,8 @@ OperationPlan PlanRestore(const InstallContext& context) {
   const InstalledListState listState = ReadInstalledList(context, entries);
   if (listState == InstalledListState::Damaged)
     p.Problem(FormatMessageText(TextId::InstalledListDamaged, {InstalledListPath(context)}));
+  if (listState == InstalledListState::Untrusted)
+    p.Problem(FormatMessageText(TextId::InstalledListUntrusted, {InstalledListPath(context)}));
   // An IDE switched by an earlier version of the tool has no list: it is
   // restored as that version did, removing every .chs file of its bin folder
   // and the Chinese folders whole.

@@ -430,6 +430,7 @@ TEST_F(EngineTest, RefusedLocaleWriteTakesEverythingBack) {
   for (const bool switching : {true, false}) {
     SCOPED_TRACE(switching ? "switch" : "restore");
     ClearIdeRegistry();
+    SetValue(String(kBds), L"ProductVersion", L"21.0");  // an IDE the start-up checks found
     SetLocaleValue(L"A", L"DE");
     SetLocaleValue(L"B", L"EN");
     SetLocaleValue(L"C", L"EN");

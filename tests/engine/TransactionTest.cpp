@@ -340,19 +340,18 @@ TEST_F(TransactionTest, JournalIsPlainTextWrittenAheadOfEachStep) {
   EXPECT_FALSE(decoded.tornTail);
   ASSERT_GT(decoded.records.size(), 6u);
   const auto& r = decoded.records;
-  EXPECT_EQ(r[0], (RecordFields{L"lumivar-journal", L"1"}));
+  EXPECT_EQ(r[0], (RecordFields{L"lumivar-journal", L"2"}));
   EXPECT_EQ(r[1], (RecordFields{L"operation", L"switch"}));
   EXPECT_EQ(r[2], (RecordFields{L"state-folder", L"new"}));
-  EXPECT_EQ(r[3], (RecordFields{L"aside", s.l.ide + L"Lumivar.state\\aside"}));
+  // Every path is relative to the IDE root.
+  EXPECT_EQ(r[3], (RecordFields{L"aside", L"Lumivar.state\\aside"}));
   EXPECT_EQ(r[4][0], L"undo");
   EXPECT_EQ(r[4][1], L"reset-layout");
   EXPECT_EQ(r[4][2], String(kBds) + L"\\Toolbars");
   // The line as it stands in the file.
-  const std::string addFile = "undo\tadd-file\t" + WideToUtf8(s.l.ide) + "bin\\a.chs\t#";
+  const std::string addFile = "undo\tadd-file\tbin\\a.chs\t#";
   EXPECT_NE(text.find("\n" + addFile), std::string::npos) << text;
-  EXPECT_NE(text.find("undo\treplace-file\t" + WideToUtf8(s.l.ide) + "bin\\B.CHS\t" + WideToUtf8(s.l.ide) +
-                      "bin\\EN_bak\\B.CHS\t#"),
-            std::string::npos);
+  EXPECT_NE(text.find("undo\treplace-file\tbin\\B.CHS\tbin\\EN_bak\\B.CHS\t#"), std::string::npos);
   EXPECT_EQ(text.find("commit"), std::string::npos);
 
   // A last record cut short by a power loss is a step that never ran: the
@@ -596,12 +595,12 @@ TEST_F(TransactionTest, CommittedOperationKilledDuringItsCleanUpIsFinished) {
   // What a kill right after the commit leaves: the journal ending in
   // "commit" and files in the aside folder.
   const String path = JournalPath(s.Context());
-  const String aside = s.l.ide + L"Lumivar.state\\aside";
-  WriteTextFile(path, EncodeRecordLine({L"lumivar-journal", L"1"}) + EncodeRecordLine({L"operation", L"switch"}) +
+  const String aside = L"Lumivar.state\\aside";
+  WriteTextFile(path, EncodeRecordLine({L"lumivar-journal", L"2"}) + EncodeRecordLine({L"operation", L"switch"}) +
                           EncodeRecordLine({L"state-folder", L"new"}) + EncodeRecordLine({L"aside", aside}) +
-                          EncodeRecordLine({L"undo", L"set-aside", s.l.ide + L"bin\\gone.chs", aside + L"\\7"}) +
+                          EncodeRecordLine({L"undo", L"set-aside", L"bin\\gone.chs", aside + L"\\7"}) +
                           EncodeRecordLine({L"commit"}));
-  WriteTextFile(aside + L"\\7", "dropped");
+  WriteTextFile(s.l.ide + aside + L"\\7", "dropped");
   EXPECT_EQ(InstalledLanguage(s.Context()), IdeLanguage::Unfinished);
   EXPECT_EQ(RecoverUnfinishedOperation(s.Context()).result, RecoveryResult::Finished);
   EXPECT_EQ(CaptureState(s.l), done);
