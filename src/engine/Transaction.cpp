@@ -15,6 +15,7 @@
 #include "Journal.h"
 #include "MessageTable.h"
 #include "OperationErrors.h"
+#include "ProtectedFolder.h"
 #include "Registry.h"
 #include "RegistrySnapshot.h"
 
@@ -524,6 +525,18 @@ void CleanUp(const InstallContext& context, const Places& at, const String& asid
   }
 }
 
+// Makes the tool's own folder so that only administrators can change what
+// is in it: Administrators and SYSTEM full control, the users read, nothing
+// inherited from the IDE root (whose rights may let anybody write).
+void CreateStateFolder(const String& state) {
+  if (const int fault = FaultInjection::Hit(FaultKind::CreateFolder)) {
+    const int code = FaultInjection::Failed(fault, {state});
+    throw EInOutError(FileSystemNative::SystemErrorText(code), code);
+  }
+  String reason;
+  if (!CreateProtectedFolder(state, ProtectedReaders::Users, reason)) throw EInOutError(reason, 0);
+}
+
 // One application of a plan.
 class Transaction {
  public:
@@ -577,7 +590,7 @@ class Transaction {
     try {
       Attempt(TextId::StepCreateFolder, state, [&] {
         at_.EnsureFolderOfInside(state);
-        if (header.stateFolderNew) CreateOneFolder(state);
+        if (header.stateFolderNew) CreateStateFolder(state);
         at_.EnsureInside(state);
       });
       Attempt(TextId::StepWriteJournal, JournalPath(plan_.context),
@@ -688,6 +701,17 @@ RecoveryOutcome RecoverUnfinishedOperation(const InstallContext& context) {
   if (!FileExists(path)) {
     RemoveEmptyStateFolder(context);
     return {};
+  }
+  // A tool's folder that is a link, or that others may write, holds records
+  // anybody could have put there: nothing is taken back from it.
+  switch (CheckFolderTrust(StateFolderPath(context))) {
+    case FolderTrust::Link:
+      return {RecoveryResult::NotUndone, FormatMessageText(TextId::StateFolderIsLink, {StateFolderPath(context), path})};
+    case FolderTrust::WritableByOthers:
+      return {RecoveryResult::NotUndone,
+              FormatMessageText(TextId::StateFolderWritableByOthers, {StateFolderPath(context), path})};
+    default:
+      break;
   }
   JournalContents journal;
   String reason;
