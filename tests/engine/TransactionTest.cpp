@@ -17,6 +17,8 @@
 #include "LocalizationEngine.h"
 #include "MessageTable.h"
 #include "RecordLines.h"
+#include "Registry.h"
+#include "RegistrySnapshot.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -435,6 +437,181 @@ TEST_F(TransactionTest, DamagedInstalledListRefusesTheRestoreAndChangesNothing) 
   RecordingHost host;
   RestoreEnglish(s.Context(), host);
   EXPECT_EQ(InstalledLanguage(s.Context()), IdeLanguage::English);
+}
+
+// ---------------------------------------------------------------- records from outside
+
+namespace {
+
+const wchar_t* const kDecoyKey = L"\\Software\\LumivarDecoy";
+
+// What a crafted record would change if it were followed: a folder beside
+// the IDE root with files of somebody else's, and a registry key outside the
+// IDE's with a value.
+struct Decoy {
+  explicit Decoy(const EngineLayout& l) : folder(l.temp.Sub(L"decoy")) {
+    WriteTextFile(folder + L"\\victim.txt", "victim");
+    WriteTextFile(folder + L"\\sys\\version.dll", "system dll");
+    ClearKey();
+    SetValue(kDecoyKey, L"Run", L"decoy");
+  }
+  ~Decoy() { ClearKey(); }
+  static void ClearKey() {
+    TRegistry r;
+    r.SetRootKey(kHkeyCurrentUser);
+    r.DeleteKey(kDecoyKey);
+  }
+  // The folder's files with their bytes, and the key's value.
+  std::vector<std::string> State() const {
+    std::vector<std::string> out;
+    for (const auto& entry : TreeListing(folder)) {
+      const bool isFolder = !entry.empty() && entry.back() == L'\\';
+      out.push_back(WideToUtf8(entry) + (isFolder ? std::string() : "=" + ReadTextFile(folder + L"\\" + entry)));
+    }
+    TRegistry r(kKeyRead);
+    r.SetRootKey(kHkeyCurrentUser);
+    out.push_back(r.OpenKeyReadOnly(kDecoyKey) ? "Run=" + WideToUtf8(r.ReadString(L"Run")) : "<no key>");
+    return out;
+  }
+  String folder;
+};
+
+RecordFields SnapshotRecord(const wchar_t* kind, const String& key, bool wholeTree, bool present,
+                            std::vector<RegistryKeyCopy> keys = {}) {
+  RegistrySnapshot snapshot;
+  snapshot.keyPath = key;
+  snapshot.wholeTree = wholeTree;
+  snapshot.present = present;
+  snapshot.keys = std::move(keys);
+  RecordFields r{L"undo", kind};
+  AppendSnapshotFields(snapshot, r);
+  return r;
+}
+
+// A journal of an unfinished (or, with commit, finished) switch with the
+// given records, every line with its right check sum.
+std::string CraftedJournal(const String& aside, const std::vector<RecordFields>& records, bool commit) {
+  std::string text = EncodeRecordLine({L"lumivar-journal", L"2"}) + EncodeRecordLine({L"operation", L"switch"}) +
+                     EncodeRecordLine({L"state-folder", L"existing"}) + EncodeRecordLine({L"aside", aside});
+  for (const auto& r : records) text += EncodeRecordLine(r);
+  if (commit) text += EncodeRecordLine({L"commit"});
+  return text;
+}
+
+}  // namespace
+
+TEST_F(TransactionTest, CraftedJournalsAreUntrustedAndChangeNothing) {
+  Scenario s(Op::Restore);
+  const Decoy decoy(s.l);
+  const String aside = L"Lumivar.state\\aside";
+  const std::vector<RegistryKeyCopy> evilValue = {
+      {String(), {{L"Run", 1, {'e', 0, 'v', 0, 'i', 0, 'l', 0, 0, 0}}}}};
+  struct Case {
+    const char* what;
+    std::vector<RecordFields> records;
+    String aside;
+    bool commit = false;
+  };
+  const Case cases[] = {
+      {"a path outside the IDE root", {{L"undo", L"add-file", L"..\\decoy\\victim.txt"}}, aside},
+      {"..\\ inside a path", {{L"undo", L"add-file", L"bin\\..\\..\\decoy\\victim.txt"}}, aside},
+      {"an absolute path", {{L"undo", L"add-file", decoy.folder + L"\\victim.txt"}}, aside},
+      {"a drive", {{L"undo", L"remove-folder", L"C:\\Lumivar-decoy"}}, aside},
+      {"a UNC path", {{L"undo", L"set-aside", L"\\\\server\\share\\x", aside + L"\\1"}}, aside},
+      {"a colon stream", {{L"undo", L"add-file", L"bin\\a.chs:evil"}}, aside},
+      {"a device name", {{L"undo", L"add-file", L"bin\\CON.chs"}}, aside},
+      {"a name ending in a dot", {{L"undo", L"add-file", L"bin\\a.chs."}}, aside},
+      {"a tree copy of bin", {{L"undo", L"copy-tree", L"bin"}}, aside},
+      {"an added file that is the IDE's own", {{L"undo", L"add-file", L"bin\\bds.exe"}}, aside},
+      {"an IDE file moved out", {{L"undo", L"move-file", L"..\\decoy\\other.dll", L"bin\\other.dll"}}, aside},
+      {"a DLL moved into the system folder",
+       {{L"undo", L"move-file", L"..\\decoy\\sys\\version2.dll", L"bin\\a.chs"}},
+       aside},
+      {"a file set aside outside the aside folder",
+       {{L"undo", L"set-aside", L"bin\\bds.exe", L"Lumivar.state\\kept\\x"}},
+       aside},
+      {"the aside folder is the IDE's bin (committed)", {}, L"bin", true},
+      {"the aside folder is outside (committed)", {}, L"..\\decoy", true},
+      {"the aside folder is the tool's kept files (committed)", {}, L"Lumivar.state\\kept", true},
+      {"a layout reset of another key", {SnapshotRecord(L"reset-layout", kDecoyKey, true, false)}, aside},
+      {"a layout reset of another IDE version",
+       {SnapshotRecord(L"reset-layout", L"\\Software\\Embarcadero\\BDS\\14.0", true, false)},
+       aside},
+      {"a layout reset of every Embarcadero setting",
+       {SnapshotRecord(L"reset-layout", L"\\Software\\Embarcadero", true, false)},
+       aside},
+      {"locale values written to another key", {SnapshotRecord(L"set-locale", kDecoyKey, false, true, evilValue)}, aside},
+  };
+  SetValue(L"\\Software\\Embarcadero\\BDS\\14.0", L"RootDir", L"C:\\Other IDE\\");
+  const String path = JournalPath(s.Context());
+  const WorldState before = CaptureState(s.l);
+  const auto decoyBefore = decoy.State();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteTextFile(path, CraftedJournal(c.aside, c.records, c.commit));
+    const WorldState withJournal = CaptureState(s.l);
+    const RecoveryOutcome outcome = RecoverUnfinishedOperation(s.Context());
+    EXPECT_EQ(outcome.result, RecoveryResult::NotUndone);
+    EXPECT_EQ(outcome.message, FormatMessageText(TextId::JournalUntrusted, {path, s.l.ide + L"Lumivar.state"}));
+    EXPECT_EQ(CaptureState(s.l), withJournal);
+    EXPECT_EQ(decoy.State(), decoyBefore);
+    EXPECT_EQ(InstalledLanguage(s.Context()), IdeLanguage::Unfinished);
+    FileSystem::RemoveFile(path);
+  }
+  EXPECT_EQ(CaptureState(s.l), before);
+  // The same kinds of record, leading where they may, are taken back.
+  WriteTextFile(path, CraftedJournal(aside, {{L"undo", L"add-file", L"ObjRepos\\chs\\new.pas"}}, false));
+  WriteTextFile(s.l.ide + L"ObjRepos\\chs\\new.pas", "made by the operation");
+  EXPECT_EQ(RecoverUnfinishedOperation(s.Context()).result, RecoveryResult::Undone);
+  EXPECT_FALSE(PathExists(s.l.ide + L"ObjRepos\\chs\\new.pas"));
+  EXPECT_EQ(decoy.State(), decoyBefore);
+}
+
+TEST_F(TransactionTest, CraftedInstalledListsAreUntrustedAndRefuseTheRestore) {
+  Scenario s(Op::Restore);
+  const Decoy decoy(s.l);
+  const String path = InstalledListPath(s.Context());
+  const std::string intact = ReadTextFile(path);
+  std::vector<InstalledEntry> entries;
+  ASSERT_EQ(ReadInstalledList(s.Context(), entries), InstalledListState::Read);
+  using K = InstalledKind;
+  const std::pair<const char*, InstalledEntry> cases[] = {
+      {"a file outside the IDE root", {K::File, L"..\\decoy\\victim.txt", true, L"bin\\a.chs", L""}},
+      {"..\\ inside a path", {K::File, L"bin\\..\\..\\decoy\\victim.txt", true, L"bin\\a.chs", L""}},
+      {"an absolute path", {K::File, decoy.folder + L"\\victim.txt", true, L"bin\\a.chs", L""}},
+      {"a drive", {K::File, L"C:\\Windows\\System32\\version.dll", true, L"bin\\a.chs", L""}},
+      {"a UNC path", {K::File, L"\\\\server\\share\\a.chs", true, L"bin\\a.chs", L""}},
+      {"a colon stream", {K::File, L"bin\\a.chs:evil", true, L"bin\\a.chs", L""}},
+      {"a device name", {K::File, L"Welcomepage\\chs\\aux.htm", true, L"Welcomepage\\chs\\aux.htm", L""}},
+      {"a kept file put back into the system folder",
+       {K::File, L"..\\decoy\\sys\\version.dll", true, L"bin\\a.chs", L"bin\\EN_bak\\B.CHS"}},
+      {"a kept file from outside", {K::File, L"bin\\a.chs", true, L"bin\\a.chs", L"..\\decoy\\victim.txt"}},
+      {"an IDE file that no switch installs", {K::File, L"bin\\bds.exe", true, L"bin\\a.chs", L""}},
+      {"a folder of the IDE's own", {K::Folder, L"bin", false, L"", L""}},
+      {"a source outside the pack", {K::File, L"bin\\a.chs", true, L"..\\..\\decoy\\victim.txt", L""}},
+  };
+  const WorldState before = CaptureState(s.l);
+  const auto decoyBefore = decoy.State();
+  for (const auto& [what, crafted] : cases) {
+    SCOPED_TRACE(what);
+    std::vector<InstalledEntry> list = entries;
+    list.push_back(crafted);
+    WriteTextFile(path, EncodeInstalledList(list));
+    std::vector<InstalledEntry> read;
+    EXPECT_EQ(ReadInstalledList(s.Context(), read), InstalledListState::Untrusted);
+    EXPECT_TRUE(read.empty());
+    RecordingHost host;
+    const String message = RefusalOf([&] { RestoreEnglish(s.Context(), host); });
+    EXPECT_NE(message.find(FormatMessageText(TextId::InstalledListUntrusted, {path})), String::npos)
+        << WideToUtf8(message);
+    WriteTextFile(path, intact);
+    EXPECT_EQ(CaptureState(s.l), before);
+    EXPECT_EQ(decoy.State(), decoyBefore);
+  }
+  RecordingHost host;
+  RestoreEnglish(s.Context(), host);
+  EXPECT_EQ(InstalledLanguage(s.Context()), IdeLanguage::English);
+  EXPECT_EQ(decoy.State(), decoyBefore);
 }
 
 // ---------------------------------------------------------------- the cases that lost data
