@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "EngineFixture.h"
+#include "FileInspection.h"
 #include "FileSystem.h"
 #include "LocalizationEngine.h"
 #include "MessageTable.h"
@@ -510,6 +511,148 @@ TEST_F(EngineTest, DeletionsLeaveLinkTargetsAlone) {
     for (const auto& link : links) RemoveLinkForCleanup(link);
     for (const auto& entry : TreeListing(l.ide))
       if (!entry.empty() && entry.back() == L'@') RemoveLinkForCleanup(l.ide + entry.substr(0, entry.size() - 1));
+  }
+}
+
+namespace {
+
+// A folder outside both the IDE and the pack, holding files named like those
+// the operations copy and install, each with the text "outside".
+String MakeOutside(const EngineLayout& l) {
+  const String outside = l.temp.Sub(L"outside");
+  for (const wchar_t* name : {L"index.html", L"img\\logo.png", L"bdshome.css", L"yapp.css", L"site.css",
+                              L"Repository.xml", L"Delphi\\Form.pas", L"a.chs"})
+    WriteTextFile(outside + L"\\" + name, "outside");
+  return outside;
+}
+
+// The outside folder's files with their bytes.
+std::vector<std::string> Contents(const String& folder) {
+  std::vector<std::string> out;
+  for (const auto& entry : TreeListing(folder))
+    out.push_back(WideToUtf8(entry) + (entry.back() == L'\\' ? std::string() : "=" + ReadTextFile(folder + L"\\" + entry)));
+  return out;
+}
+
+// Puts a link to target where the folder was (the folder moves beside it).
+void ReplaceByLink(const EngineLayout& l, const String& folder, const String& target) {
+  FileSystem::MoveEntry(folder, l.temp.Sub(L"moved-away"));
+  EXPECT_TRUE(MakeFolderLink(folder, target));
+}
+
+String Real(const String& path) { return FileInspection::RealPath(path).value_or(L"<no real path>"); }
+
+// A host that changes the world once, at the first progress position: after
+// the checks and the first changes, before the copies and deletions.
+class ChangingHost : public RecordingHost {
+ public:
+  explicit ChangingHost(std::function<void()> change) : change_(std::move(change)) {}
+  void SetProgressPosition(int position) override {
+    if (change_) std::exchange(change_, nullptr)();
+    RecordingHost::SetProgressPosition(position);
+  }
+
+ private:
+  std::function<void()> change_;
+};
+
+}  // namespace
+
+TEST_F(EngineTest, IdeFolderLinkedOutsideIsRefusedBeforeAnyChange) {
+  struct Case {
+    const char* what;
+    bool restore;
+    const wchar_t* linked;  // the IDE folder that becomes a link to the outside folder
+  };
+  const Case cases[] = {
+      {"switch: the style sheets lead outside", false, L"Welcomepage\\css"},
+      {"switch: the welcome pages lead outside", false, L"Welcomepage"},
+      {"switch: bin leads outside", false, L"bin"},
+      {"restore: the Chinese welcome page leads outside", true, L"Welcomepage\\chs"},
+      {"restore: the Chinese object repository leads outside", true, L"ObjRepos\\chs"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EngineLayout l;
+    l.MakeIde();
+    l.MakePack({L"a.chs"});
+    if (c.restore) {
+      RecordingHost host;
+      SwitchToChinese(l.Context(), host);
+    }
+    const String outside = MakeOutside(l);
+    const String link = l.ide + c.linked;
+    ReplaceByLink(l, link, outside);
+    const WorldState before = CaptureState(l);
+    const auto outsideBefore = Contents(outside);
+    RecordingHost host;
+    const String message = RefusalOf([&] {
+      c.restore ? RestoreEnglish(l.Context(), host) : SwitchToChinese(l.Context(), host);
+    });
+    EXPECT_NE(message.find(FormatMessageText(TextId::IdeFolderLinkOutside, {link, Real(outside)})), String::npos)
+        << WideToUtf8(message);
+    EXPECT_EQ(CaptureState(l), before);
+    EXPECT_EQ(Contents(outside), outsideBefore);
+    RemoveLinkForCleanup(link);
+  }
+}
+
+TEST_F(EngineTest, LinksMadeAfterTheChecksAreNotFollowed) {
+  struct Case {
+    const char* what;
+    bool restore;
+    const wchar_t* swapped;  // below the tool folder (switch) or the IDE root (restore)
+    bool fileLink;
+  };
+  const Case cases[] = {
+      {"switch: a pack folder becomes a link outside", false, L"Welcomepage\\chs", false},
+      {"switch: a pack file becomes a link outside", false, L"bin\\a.chs", true},
+      {"restore: a Chinese folder of the IDE becomes a link outside", true, L"Welcomepage\\chs", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+#ifdef _WIN32
+    // Wine shows a Unix link to a file as the file itself (Windows would
+    // show a reparse point), so that case is shown natively only.
+    if (c.fileLink) continue;
+#endif
+    EngineLayout l;
+    l.MakeIde();
+    l.MakePack({L"a.chs"});
+    if (c.restore) {
+      RecordingHost host;
+      SwitchToChinese(l.Context(), host);
+      // A page of the user's: the restore then deletes the installed pages one by one.
+      WriteTextFile(l.ide + L"Welcomepage\\chs\\mine.htm", "the user's");
+    }
+    const String outside = MakeOutside(l);
+    const String swapped = (c.restore ? l.ide : l.tool) + c.swapped;
+    const WorldState before = CaptureState(l);
+    const auto outsideBefore = Contents(outside);
+    ChangingHost host([&] {
+      if (c.fileLink) {
+        FileSystem::MoveEntry(swapped, l.temp.Sub(L"moved-away"));
+        EXPECT_TRUE(MakeFileLink(swapped, outside + L"\\a.chs"));
+      } else {
+        ReplaceByLink(l, swapped, outside);
+      }
+    });
+    const OperationFailure failure = FailureOf([&] {
+      c.restore ? RestoreEnglish(l.Context(), host) : SwitchToChinese(l.Context(), host);
+    });
+    EXPECT_TRUE(failure.undone) << WideToUtf8(failure.message);
+    const String expected =
+        c.fileLink  ? FormatMessageText(TextId::CopySourceIsLink, {swapped})
+        : c.restore ? FormatMessageText(TextId::IdeFolderLinkOutside, {swapped, Real(outside)})
+                    : Real(outside);  // the copy names where the file really lies
+    EXPECT_NE(failure.message.find(expected), String::npos) << WideToUtf8(failure.message);
+    // Nothing of the outside folder came in, and nothing in it changed.
+    for (const auto& line : CaptureState(l).files)
+      EXPECT_EQ(line.find("=outside"), std::string::npos) << line;
+    EXPECT_EQ(Contents(outside), outsideBefore);
+    RemoveLinkForCleanup(swapped);
+    FileSystem::MoveEntry(l.temp.Sub(L"moved-away"), swapped);
+    EXPECT_EQ(CaptureState(l), before);
   }
 }
 
