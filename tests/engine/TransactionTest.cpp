@@ -16,6 +16,7 @@
 #include "Journal.h"
 #include "LocalizationEngine.h"
 #include "MessageTable.h"
+#include "ProtectedFolder.h"
 #include "RecordLines.h"
 #include "Registry.h"
 #include "RegistrySnapshot.h"
@@ -26,6 +27,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #endif
@@ -612,6 +614,59 @@ TEST_F(TransactionTest, CraftedInstalledListsAreUntrustedAndRefuseTheRestore) {
   RestoreEnglish(s.Context(), host);
   EXPECT_EQ(InstalledLanguage(s.Context()), IdeLanguage::English);
   EXPECT_EQ(decoy.State(), decoyBefore);
+}
+
+TEST_F(TransactionTest, StateFolderThatIsALinkOrOpenToOthersIsNotRecoveredFrom) {
+  Scenario s(Op::Restore);
+  const String state = s.l.ide + L"Lumivar.state";
+#ifndef _WIN32
+  // Made by the switch so that only administrators (POSIX: its owner) change it.
+  // Under Wine every entry shows the user as its owner: the facility's own
+  // tests read back what Wine keeps.
+  EXPECT_EQ(CheckFolderTrust(state), FolderTrust::Trusted);
+#endif
+  // A journal whose records would be taken back if it were trusted: the file
+  // it names exists and would be removed.
+  const String made = s.l.ide + L"ObjRepos\\chs\\new.pas";
+  WriteTextFile(made, "somebody's");
+  const std::string journal =
+      CraftedJournal(L"Lumivar.state\\aside", {{L"undo", L"add-file", L"ObjRepos\\chs\\new.pas"}}, false);
+  {
+    SCOPED_TRACE("the tool's folder is a link");
+    const String elsewhere = s.l.temp.Sub(L"elsewhere");
+    WriteTextFile(elsewhere + L"\\journal.txt", journal);
+    FileSystem::MoveEntry(state, s.l.temp.Sub(L"state-moved"));
+    ASSERT_TRUE(MakeFolderLink(state, elsewhere));
+    const WorldState before = CaptureState(s.l);
+    const RecoveryOutcome outcome = RecoverUnfinishedOperation(s.Context());
+    EXPECT_EQ(outcome.result, RecoveryResult::NotUndone);
+    EXPECT_EQ(outcome.message, FormatMessageText(TextId::StateFolderIsLink, {state, JournalPath(s.Context())}));
+    EXPECT_EQ(CaptureState(s.l), before);
+    EXPECT_EQ(ReadTextFile(made), "somebody's");
+    EXPECT_EQ(ReadTextFile(elsewhere + L"\\journal.txt"), journal);
+    RemoveLinkForCleanup(state);
+    FileSystem::MoveEntry(s.l.temp.Sub(L"state-moved"), state);
+  }
+#ifndef _WIN32
+  {
+    // Wine makes folders through the Unix umask and cannot show others' write
+    // rights reliably: natively only.
+    SCOPED_TRACE("others may write the tool's folder");
+    WriteTextFile(JournalPath(s.Context()), journal);
+    ASSERT_EQ(::chmod(FileSystemNative::ToNative(state).c_str(), 0777), 0);
+    const WorldState before = CaptureState(s.l);
+    const RecoveryOutcome outcome = RecoverUnfinishedOperation(s.Context());
+    EXPECT_EQ(outcome.result, RecoveryResult::NotUndone);
+    EXPECT_EQ(outcome.message,
+              FormatMessageText(TextId::StateFolderWritableByOthers, {state, JournalPath(s.Context())}));
+    EXPECT_EQ(CaptureState(s.l), before);
+    EXPECT_EQ(ReadTextFile(made), "somebody's");
+    // The same journal in the folder as the switch made it is taken back.
+    ASSERT_EQ(::chmod(FileSystemNative::ToNative(state).c_str(), 0755), 0);
+    EXPECT_EQ(RecoverUnfinishedOperation(s.Context()).result, RecoveryResult::Undone);
+    EXPECT_FALSE(PathExists(made));
+  }
+#endif
 }
 
 // ---------------------------------------------------------------- the cases that lost data
