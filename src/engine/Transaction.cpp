@@ -105,7 +105,7 @@ void RemoveMade(const Places& at, const String& path) {
 // Moves an entry within the IDE root, both folders checked first.
 void MoveWithin(const Places& at, const String& from, const String& to) {
   at.EnsureFolderOfInside(from);
-  at.EnsureFolderOfInside(to);
+  if (ParentOf(to) != ParentOf(from)) at.EnsureFolderOfInside(to);
   MoveEntry(from, to);
 }
 

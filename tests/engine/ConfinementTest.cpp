@@ -9,6 +9,8 @@
 #include "FileInspection.h"
 #include "FileSystem.h"
 #include "InstalledList.h"
+#include "MessageTable.h"
+#include "OperationChecks.h"
 
 using Confinement::Place;
 
@@ -197,4 +199,10 @@ TEST(Confinement, WayOutOfTheIdeRootIsTheLinkOnTheWay) {
   }
   // A root that cannot be opened holds nothing.
   EXPECT_TRUE(FileInspection::FindWayOut(ide + L"bin", ide, std::nullopt));
+  // The check before a change names each way out once, however many of the
+  // operation's folders lie behind it.
+  const OperationChecks::Findings found = OperationChecks::CheckInsideIdeRoot(
+      ide, {ide + L"bin", ide + L"Welcomepage\\css", ide + L"Welcomepage\\css\\EN_bak", ide + L"Welcomepage\\chs"});
+  EXPECT_EQ(found, (OperationChecks::Findings{FormatMessageText(TextId::IdeFolderLinkOutside,
+                                                                 {ide + L"Welcomepage\\css", realOutside})}));
 }
