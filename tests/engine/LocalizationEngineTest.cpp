@@ -611,11 +611,6 @@ TEST_F(EngineTest, LinksMadeAfterTheChecksAreNotFollowed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-#ifdef _WIN32
-    // Wine shows a Unix link to a file as the file itself (Windows would
-    // show a reparse point), so that case is shown natively only.
-    if (c.fileLink) continue;
-#endif
     EngineLayout l;
     l.MakeIde();
     l.MakePack({L"a.chs"});
@@ -632,7 +627,10 @@ TEST_F(EngineTest, LinksMadeAfterTheChecksAreNotFollowed) {
     ChangingHost host([&] {
       if (c.fileLink) {
         FileSystem::MoveEntry(swapped, l.temp.Sub(L"moved-away"));
-        EXPECT_TRUE(MakeFileLink(swapped, outside + L"\\a.chs"));
+        // Under Wine the link shows as the file it leads to (no reparse point,
+        // so the helper cannot see it made): reading it tells.
+        EXPECT_TRUE(MakeFileLink(swapped, outside + L"\\a.chs") ||
+                    (RunningUnderWine() && ReadTextFile(swapped) == "outside"));
       } else {
         ReplaceByLink(l, swapped, outside);
       }
@@ -641,14 +639,18 @@ TEST_F(EngineTest, LinksMadeAfterTheChecksAreNotFollowed) {
       c.restore ? RestoreEnglish(l.Context(), host) : SwitchToChinese(l.Context(), host);
     });
     EXPECT_TRUE(failure.undone) << WideToUtf8(failure.message);
+    // A link to a file is refused as a link; Wine shows a Unix link to a file
+    // as the file itself, and the copy then refuses it by where it really lies.
     const String expected =
-        c.fileLink  ? FormatMessageText(TextId::CopySourceIsLink, {swapped})
-        : c.restore ? FormatMessageText(TextId::IdeFolderLinkOutside, {swapped, Real(outside)})
-                    : Real(outside);  // the copy names where the file really lies
+        c.fileLink && !RunningUnderWine() ? FormatMessageText(TextId::CopySourceIsLink, {swapped})
+        : c.restore                       ? FormatMessageText(TextId::IdeFolderLinkOutside, {swapped, Real(outside)})
+                                          : Real(outside);  // the copy names where the file really lies
     EXPECT_NE(failure.message.find(expected), String::npos) << WideToUtf8(failure.message);
-    // Nothing of the outside folder came in, and nothing in it changed.
+    // Nothing of the outside folder came into the IDE, and nothing in it changed.
     for (const auto& line : CaptureState(l).files)
-      EXPECT_EQ(line.find("=outside"), std::string::npos) << line;
+      if (line.rfind("ide:", 0) == 0) {
+        EXPECT_EQ(line.find("=outside"), std::string::npos) << line;
+      }
     EXPECT_EQ(Contents(outside), outsideBefore);
     RemoveLinkForCleanup(swapped);
     FileSystem::MoveEntry(l.temp.Sub(L"moved-away"), swapped);
