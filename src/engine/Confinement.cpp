@@ -1,5 +1,6 @@
 #include "Confinement.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "FileSystem.h"
@@ -12,22 +13,33 @@ namespace {
 
 namespace Layout = IdeLayout;
 
-bool SameName(std::wstring_view a, std::wstring_view b) { return AsciiLowerCase(a) == AsciiLowerCase(b); }
+wchar_t Fold(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
 
-// relative is folder or lies below it.
-bool Within(const String& relative, std::wstring_view folder) {
-  if (relative.size() < folder.size()) return false;
-  if (!SameName(std::wstring_view(relative).substr(0, folder.size()), folder)) return false;
-  return relative.size() == folder.size() || relative[folder.size()] == L'\\';
+// Equal names as Windows compares them (ASCII letters without case).
+bool SameName(std::wstring_view a, std::wstring_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Fold(a[i]) != Fold(b[i])) return false;
+  return true;
 }
 
-String StateChild(const wchar_t* name) { return String(Layout::kStateFolder) + L"\\" + name; }
-
-String IdeKey() {
-  String key = L"\\" + LoadMessageText(TextId::IdeKey);  // "\Software\Embarcadero\BDS\15.0\"
-  if (!key.empty() && key.back() == L'\\') key.pop_back();
-  return key;
+// relative is folder or lies below it; with name, folder's child of that name.
+bool Within(std::wstring_view relative, std::wstring_view folder, std::wstring_view name = {}) {
+  if (relative.size() < folder.size() || !SameName(relative.substr(0, folder.size()), folder)) return false;
+  relative.remove_prefix(folder.size());
+  if (!name.empty()) {
+    if (relative.empty() || relative[0] != L'\\') return false;
+    return Within(relative.substr(1), name);
+  }
+  return relative.empty() || relative[0] == L'\\';
 }
+
+bool Is(std::wstring_view relative, std::wstring_view folder, std::wstring_view name = {}) {
+  return Within(relative, folder, name) &&
+         relative.size() == folder.size() + (name.empty() ? 0 : 1 + name.size());
+}
+
+const std::wstring_view kLocalesKey = L"\\Software\\Embarcadero\\Locales";
 
 }  // namespace
 
@@ -51,31 +63,26 @@ bool IsIn(const String& relative, Place place) {
   switch (place) {
     case Place::Anywhere:
       return true;
-    case Place::ResourceFile: {
-      const String bin = String(Layout::kBinFolder) + L"\\";
-      return relative.size() > bin.size() && SameName(std::wstring_view(relative).substr(0, bin.size()), bin) &&
-             relative.find(L'\\', bin.size()) == String::npos &&
-             FileSystem::LowerCase(FileSystem::ExtractFileExt(relative)) == L".chs";
-    }
+    case Place::ResourceFile:
+      return Within(relative, Layout::kBinFolder) && relative.find(L'\\', 4) == String::npos &&
+             relative.size() > 4 && SameName(FileSystem::ExtractFileExt(relative), L".chs");
     case Place::Bin:
       return Within(relative, Layout::kBinFolder);
     case Place::Marker:
       return Within(relative, Layout::kInstallMarker);
     case Place::ChineseFolders:
-      if (Within(relative, Layout::kChineseRepository)) return true;
-      for (const wchar_t* piece : Layout::kWelcomePageFolders)
-        if (Within(relative, piece)) return true;
-      return false;
+      return Within(relative, Layout::kChineseRepository) || Within(relative, Layout::kWelcomePageFolders[0]) ||
+             Within(relative, Layout::kWelcomePageFolders[1]) || Within(relative, Layout::kWelcomePageFolders[2]);
     case Place::StyleSheets:
       return Within(relative, Layout::kStyleSheetFolder);
     case Place::Kept:
       return Within(relative, Layout::kInstallMarker) ||
-             Within(relative, String(Layout::kStyleSheetFolder) + L"\\" + Layout::kBackupFolderName) ||
-             Within(relative, StateChild(Layout::kKeptFolderName));
+             Within(relative, Layout::kStyleSheetFolder, Layout::kBackupFolderName) ||
+             Within(relative, Layout::kStateFolder, Layout::kKeptFolderName);
     case Place::State:
       return Within(relative, Layout::kStateFolder);
     case Place::InstalledList:
-      return SameName(relative, StateChild(Layout::kInstalledListName));
+      return Is(relative, Layout::kStateFolder, Layout::kInstalledListName);
   }
   return false;
 }
@@ -87,23 +94,22 @@ bool IsInAny(const String& relative, std::initializer_list<Place> places) {
 }
 
 bool IsLayoutFolder(const String& relative) {
-  const String css = Layout::kStyleSheetFolder;
-  for (const String& folder :
-       {String(Layout::kBinFolder), String(Layout::kInstallMarker), String(Layout::kChineseRepository),
-        String(Layout::kWelcomePageFolders[0]), String(Layout::kWelcomePageFolders[1]),
-        String(Layout::kWelcomePageFolders[2]), css, css + L"\\" + Layout::kBackupFolderName,
-        String(Layout::kStateFolder), StateChild(Layout::kKeptFolderName)})
-    if (SameName(relative, folder)) return true;
-  return false;
+  return Is(relative, Layout::kBinFolder) || Is(relative, Layout::kInstallMarker) ||
+         Is(relative, Layout::kChineseRepository) || Is(relative, Layout::kWelcomePageFolders[0]) ||
+         Is(relative, Layout::kWelcomePageFolders[1]) || Is(relative, Layout::kWelcomePageFolders[2]) ||
+         Is(relative, Layout::kStyleSheetFolder) || Is(relative, Layout::kStyleSheetFolder, Layout::kBackupFolderName) ||
+         Is(relative, Layout::kStateFolder) || Is(relative, Layout::kStateFolder, Layout::kKeptFolderName);
 }
 
 bool IsAsideFolder(const String& relative) {
-  const String aside = StateChild(Layout::kAsideFolderName);
-  if (relative.size() < aside.size() || !SameName(std::wstring_view(relative).substr(0, aside.size()), aside))
+  const std::wstring_view aside = Layout::kAsideFolderName;
+  const std::size_t start = std::wstring_view(Layout::kStateFolder).size() + 1;
+  if (!Within(std::wstring_view(relative).substr(0, std::min(relative.size(), start + aside.size())),
+              Layout::kStateFolder, aside))
     return false;
-  for (std::size_t i = aside.size(); i < relative.size(); ++i)
+  for (std::size_t i = start + aside.size(); i < relative.size(); ++i)
     if (relative[i] < L'0' || relative[i] > L'9') return false;
-  return true;
+  return relative.size() >= start + aside.size();
 }
 
 bool IsBelow(const String& relative, const String& folder) {
@@ -111,10 +117,15 @@ bool IsBelow(const String& relative, const String& folder) {
 }
 
 bool IsLayoutKey(const String& keyPath) {
-  const String ide = IdeKey();
-  return SameName(keyPath, ide) || SameName(keyPath, ide + L"\\Toolbars") || SameName(keyPath, ide + L"\\ToolForm");
+  // The IDE's key as the message table holds it: "Software\...\15.0\".
+  const String ide = LoadMessageText(TextId::IdeKey);
+  const std::wstring_view key(keyPath);
+  if (key.empty() || key[0] != L'\\' || ide.empty()) return false;
+  const std::wstring_view top = std::wstring_view(ide).substr(0, ide.size() - 1);
+  const std::wstring_view rest = key.substr(1);
+  return SameName(rest, top) || Is(rest, top, L"Toolbars") || Is(rest, top, L"ToolForm");
 }
 
-bool IsLocalesKey(const String& keyPath) { return SameName(keyPath, L"\\Software\\Embarcadero\\Locales"); }
+bool IsLocalesKey(const String& keyPath) { return SameName(keyPath, kLocalesKey); }
 
 }  // namespace Confinement
