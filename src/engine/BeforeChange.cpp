@@ -149,6 +149,7 @@ OperationChecks::CheckRequest RequestOf(const OperationPlan& plan) {
 }  // namespace
 
 std::vector<String> CheckBeforeChange(const InstallContext& context, const OperationPlan& plan) {
+  if (auto root = OperationChecks::CheckIdeRootForm(context.IdeRootDir)) return {std::move(*root)};
   if (!plan.stateRefusal.empty()) {
     // The IDE's state is said alone, unless the pack is the IDE's own folder.
     const String sameFolder = LoadMessageText(TextId::SameFolderRefusal);

@@ -144,7 +144,20 @@ void Append(Findings& to, Findings from) {
 
 }  // namespace
 
+std::optional<String> CheckIdeRootForm(const String& ideRoot) {
+#ifdef _WIN32
+  const bool drive = ideRoot.size() >= 3 && ((ideRoot[0] >= L'A' && ideRoot[0] <= L'Z') ||
+                                             (ideRoot[0] >= L'a' && ideRoot[0] <= L'z')) &&
+                     ideRoot[1] == L':' && ideRoot[2] == L'\\';
+#else
+  const bool drive = !ideRoot.empty() && ideRoot[0] == L'/';
+#endif
+  if (drive) return std::nullopt;
+  return FormatMessageText(TextId::IdeRootNotAbsolute, {ideRoot});
+}
+
 Findings CheckBeforeChange(const InstallContext& context, const CheckRequest& request) {
+  if (auto root = CheckIdeRootForm(context.IdeRootDir)) return {std::move(*root)};
   Findings out = CheckFolders(context, request.otherIdeFolders);
   const String sameFolder = LoadMessageText(TextId::SameFolderRefusal);
   for (const auto& f : out)

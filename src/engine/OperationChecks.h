@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "InstallContext.h"
@@ -66,7 +67,14 @@ struct CheckRequest {
   std::vector<String> ideFolders;
 };
 
-// Every check that applies to the request, in this order: folders, the IDE
+// The IDE root the operations work in must be a full path that starts with
+// a drive ("C:\..."; POSIX: "/..."): a relative one depends on the current
+// folder, and "\\?\", device and UNC forms are refused too. Nothing when it
+// is, else the one finding that refuses every operation.
+std::optional<String> CheckIdeRootForm(const String& ideRoot);
+
+// Every check that applies to the request, in this order: the IDE root's
+// form (said alone), folders, the IDE
 // folders inside the IDE root, pack (when readsPack), the plan's own
 // problems, path lengths, IDE files, free space. A pack in the IDE's own folder is said alone: nothing else matters
 // then.

@@ -335,7 +335,7 @@ TEST_F(EngineTest, WhatCannotBeDoneIsRefusedBeforeAnyChange) {
     std::function<void(EngineLayout&)> arrange;
     std::function<String(EngineLayout&)> message;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"missing ObjRepos\\en", [](EngineLayout& l) { FileSystem::DeleteDirectoryTree(l.ide + L"ObjRepos\\en"); },
        [](EngineLayout& l) { return L"找不到文件夹 " + l.ide + L"ObjRepos\\en。"; }},
       {"missing pack welcome page folder",
@@ -349,7 +349,30 @@ TEST_F(EngineTest, WhatCannotBeDoneIsRefusedBeforeAnyChange) {
        [](EngineLayout& l) {
          return l.ide + L"bin\\a.chs.lumivar-new 已经存在，本程序要用这个名字存放临时文件，请移走它后再试。";
        }},
+      // A file where the operation needs a folder.
+      {"a file named bin\\EN_bak", [](EngineLayout& l) { WriteTextFile(l.ide + L"bin\\EN_bak", "mine"); },
+       [](EngineLayout& l) { return FormatMessageText(TextId::PlanFileWhereFolder, {l.ide + L"bin\\EN_bak"}); }},
+      {"a file named Lumivar.state", [](EngineLayout& l) { WriteTextFile(l.ide + L"Lumivar.state", "mine"); },
+       [](EngineLayout& l) { return FormatMessageText(TextId::PlanFileWhereFolder, {l.ide + L"Lumivar.state"}); }},
+      {"a file named like a Chinese folder",
+       [](EngineLayout& l) { WriteTextFile(l.ide + L"Welcomepage\\xml\\chs", "mine"); },
+       [](EngineLayout& l) {
+         return FormatMessageText(TextId::PlanFileWhereFolder, {l.ide + L"Welcomepage\\xml\\chs"});
+       }},
   };
+#ifndef _WIN32
+  // Wine keeps Windows' case-insensitive names and cannot make such a pair.
+  cases.push_back({"pack names that differ only in case",
+                   [](EngineLayout& l) {
+                     WriteTextFile(l.tool + L"bin\\DUP.chs", "1");
+                     WriteTextFile(l.tool + L"bin\\dup.chs", "2");
+                     WriteTextFile(l.tool + L"bin\\readme.txt", "not copied");
+                     WriteTextFile(l.tool + L"bin\\README.TXT", "not copied");
+                   },
+                   [](EngineLayout& l) {
+                     return FormatMessageText(TextId::PackNamesCollide, {l.tool + L"bin\\DUP.chs", l.tool + L"bin\\dup.chs"});
+                   }});
+#endif
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
@@ -366,6 +389,31 @@ TEST_F(EngineTest, WhatCannotBeDoneIsRefusedBeforeAnyChange) {
     EXPECT_EQ(CaptureState(l), before);
     EXPECT_EQ(InstalledLanguage(l.Context()), IdeLanguage::English);
   }
+}
+
+TEST_F(EngineTest, IdeRootThatIsNoFullPathOfADriveIsRefused) {
+  EngineLayout l;
+  l.MakeIde();
+  l.MakePack({L"a.chs"});
+#ifdef _WIN32
+  const std::vector<String> roots = {L"IDE\\", L"C:IDE\\", L"\\\\?\\" + l.ide, L"\\\\.\\" + l.ide,
+                                     L"\\\\server\\share\\IDE\\", L"\\IDE\\"};
+#else
+  const std::vector<String> roots = {L"IDE\\", L"ide\\", L"C:\\IDE\\"};
+#endif
+  const WorldState before = CaptureState(l);
+  for (const auto& root : roots) {
+    SCOPED_TRACE(WideToUtf8(root));
+    const InstallContext context{l.tool, root, false};
+    for (const bool switching : {true, false}) {
+      RecordingHost host;
+      EXPECT_EQ(RefusalOf([&] { switching ? SwitchToChinese(context, host) : RestoreEnglish(context, host); }),
+                L"操作没有开始，IDE 的文件和注册表都没有改动。原因：\r\n" +
+                    FormatMessageText(TextId::IdeRootNotAbsolute, {root}));
+    }
+  }
+  EXPECT_EQ(CaptureState(l), before);
+  ExpectLayoutUntouched();
 }
 
 TEST_F(EngineTest, ReadOnlyEntriesInInstalledTrees) {
