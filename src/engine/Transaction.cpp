@@ -118,7 +118,9 @@ String FromTo(const String& target, const String& source) {
 // checked by that handle to lie inside its side (the pack, or the IDE root
 // for the IDE's own files), and the same handle is read for the copy. What
 // was checked is what is copied, even if the name is swapped meanwhile.
-void CopyChecked(const Places& at, const String& source, bool fromPack, const String& target) {
+// The target's folder is checked too, unless the step has just checked it.
+void CopyChecked(const Places& at, const String& source, bool fromPack, const String& target,
+                 bool folderChecked = false) {
   namespace fsn = FileSystemNative;
   fsn::SourceFile file;
   const int opened = file.Open(fsn::ToNative(source));
@@ -131,16 +133,17 @@ void CopyChecked(const Places& at, const String& source, bool fromPack, const St
   if (!realSide || realText.empty() || !FileInspection::IsSameOrBelowRealPath(realText, *realSide) ||
       realText.size() <= realSide->size())
     throw Exception(FormatMessageText(TextId::CopySourceOutside, {source, realText, side}));
-  at.EnsureFolderOfInside(target);
+  if (!folderChecked) at.EnsureFolderOfInside(target);
   const int copied = file.CopyToNewFile(fsn::ToNative(target));
   if (copied != 0) throw EInOutError(fsn::SystemErrorText(copied), copied);
 }
 
-// Copies a file under the target's temporary name and renames it into place.
+// Copies a file under the target's temporary name and renames it into place,
+// in the folder the copy has just checked.
 void CopyIntoPlace(const Places& at, const PlanStep& s) {
   Attempt(TextId::StepCopyFile, FromTo(s.target, s.source),
           [&] { CopyChecked(at, s.source, s.sourceInPack, Temporary(s.target)); });
-  Attempt(TextId::StepMoveFile, s.target, [&] { MoveWithin(at, Temporary(s.target), s.target); });
+  Attempt(TextId::StepMoveFile, s.target, [&] { MoveEntry(Temporary(s.target), s.target); });
 }
 
 // What a step needs beside its plan entry.
@@ -213,7 +216,7 @@ void CopyTreeRun(const PlanStep& s, const StepContext& c) {
       makeFolder(s.target + L"\\" + e.relative, to);
     else
       Attempt(TextId::StepCopyFile, FromTo(s.target + L"\\" + e.relative, from),
-              [&] { CopyChecked(c.at, from, s.sourceInPack, to); });
+              [&] { CopyChecked(c.at, from, s.sourceInPack, to, true); });  // its folder was checked when made
   }
   Attempt(TextId::StepCopyFolder, s.target, [&] { MoveWithin(c.at, temporary, s.target); });
 }
@@ -251,8 +254,12 @@ Records ReplaceFileJournal(const PlanStep& s, const StepContext& c) {
 void ReplaceFileRun(const PlanStep& s, const StepContext& c) {
   Attempt(TextId::StepCopyFile, FromTo(s.target, s.source),
           [&] { CopyChecked(c.at, s.source, s.sourceInPack, Temporary(s.target)); });
-  Attempt(TextId::StepMoveFile, FromTo(s.kept, s.target), [&] { MoveWithin(c.at, s.target, s.kept); });
-  Attempt(TextId::StepReplaceFile, s.target, [&] { MoveWithin(c.at, Temporary(s.target), s.target); });
+  // The target's folder was checked by the copy; the keeping place's now.
+  Attempt(TextId::StepMoveFile, FromTo(s.kept, s.target), [&] {
+    c.at.EnsureFolderOfInside(s.kept);
+    MoveEntry(s.target, s.kept);
+  });
+  Attempt(TextId::StepReplaceFile, s.target, [&] { MoveEntry(Temporary(s.target), s.target); });
 }
 void ReplaceFileUndo(const RecordFields& r, const Places& at) {
   const String target = at.Full(r[1]), kept = at.Full(r[2]);

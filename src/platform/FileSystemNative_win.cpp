@@ -266,9 +266,12 @@ int SourceFile::Open(const NativePath& path) {
   FileHandle h(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!h) return LastError();
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(h.Get(), &info)) return LastError();
-  if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) return kNotPlainFile;
+  // The basic information only: GetFileInformationByHandle would also ask
+  // for the volume's serial number, which costs Wine a trip to its mount
+  // manager for every file.
+  FILE_BASIC_INFO info{};
+  if (!::GetFileInformationByHandleEx(h.Get(), FileBasicInfo, &info, sizeof(info))) return LastError();
+  if (info.FileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) return kNotPlainFile;
   file_.Reset(reinterpret_cast<std::intptr_t>(h.Release()));
   return 0;
 }
@@ -283,8 +286,13 @@ int SourceFile::CopyToNewFile(const NativePath& target) {
   if (!file_.Valid()) return ERROR_INVALID_HANDLE;
   if (target.empty()) return ERROR_PATH_NOT_FOUND;
   const HANDLE in = reinterpret_cast<HANDLE>(file_.Get());
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(in, &info)) return LastError();
+  FILE_BASIC_INFO info{};
+  if (!::GetFileInformationByHandleEx(in, FileBasicInfo, &info, sizeof(info))) return LastError();
+  const auto fileTime = [](const LARGE_INTEGER& t) {
+    return FILETIME{static_cast<DWORD>(t.LowPart), static_cast<DWORD>(t.HighPart)};
+  };
+  const FILETIME created = fileTime(info.CreationTime), accessed = fileTime(info.LastAccessTime),
+                 written = fileTime(info.LastWriteTime);
   LARGE_INTEGER start{};
   if (!::SetFilePointerEx(in, start, nullptr, FILE_BEGIN)) return LastError();
   FileHandle out(::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -302,13 +310,13 @@ int SourceFile::CopyToNewFile(const NativePath& target) {
     if ((err = WriteAll(out.Get(), buffer.data(), got)) != 0) break;
   }
   // The times and attributes CopyFileW carries over.
-  if (err == 0 && !::SetFileTime(out.Get(), &info.ftCreationTime, &info.ftLastAccessTime, &info.ftLastWriteTime))
+  if (err == 0 && !::SetFileTime(out.Get(), &created, &accessed, &written))
     err = LastError();
   if (!out.Close() && err == 0) err = LastError();
   constexpr DWORD kCarried = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                              FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-  if (err == 0 && (info.dwFileAttributes & kCarried) != 0 &&
-      !::SetFileAttributesW(target.c_str(), info.dwFileAttributes & kCarried))
+  if (err == 0 && (info.FileAttributes & kCarried) != 0 &&
+      !::SetFileAttributesW(target.c_str(), info.FileAttributes & kCarried))
     err = LastError();
   if (err != 0) {
     ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
