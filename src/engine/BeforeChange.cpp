@@ -1,5 +1,7 @@
 #include "BeforeChange.h"
 
+#include <set>
+
 #include "FileSystem.h"
 #include "IdeLayout.h"
 #include "MessageTable.h"
@@ -7,7 +9,6 @@
 #include "OperationErrors.h"
 
 namespace {
-
 
 String Temporary(const String& path) { return path + IdeLayout::kTemporarySuffix; }
 
@@ -70,6 +71,60 @@ void NamePaths(const OperationPlan& plan, OperationChecks::PathLengthCheck& path
   }
 }
 
+String ParentOf(const String& path) {
+  const auto cut = path.find_last_of(L"\\/");
+  return cut == String::npos ? String() : path.substr(0, cut);
+}
+
+// Every IDE folder the plan writes into, deletes from, or reads the IDE's
+// own files from (a folder removed whole counts itself), each once, and the
+// tool's own folder.
+std::vector<String> IdeFoldersOf(const OperationPlan& plan) {
+  std::vector<String> out;
+  std::set<String> seen;
+  const auto add = [&](const String& folder) {
+    if (!folder.empty() && seen.insert(AsciiLowerCase(folder)).second) out.push_back(folder);
+  };
+  add(StateFolderPath(plan.context));
+  for (const PlanStep& s : plan.steps) {
+    switch (s.kind) {
+      case StepKind::CreateFolder:
+      case StepKind::AddFile:
+      case StepKind::DeleteFile:
+      case StepKind::WriteInstalledList:
+        add(ParentOf(s.target));
+        break;
+      case StepKind::RemoveFolder:
+      case StepKind::RemoveTree:
+        add(ParentOf(s.target));
+        add(s.target);
+        break;
+      case StepKind::ReplaceFile:
+        add(ParentOf(s.target));
+        add(ParentOf(s.kept));
+        break;
+      case StepKind::MoveFile:
+        add(ParentOf(s.source));
+        add(ParentOf(s.target));
+        break;
+      case StepKind::CopyTree:
+        add(ParentOf(s.target));
+        if (!s.sourceInPack) {
+          add(s.source);
+          for (const auto& e : s.tree)
+            if (e.folder) add(s.source + L"\\" + e.relative);
+        }
+        break;
+      case StepKind::ResetLayout:
+      case StepKind::SetLocale:
+      case StepKind::Progress:
+        break;
+    }
+    if ((s.kind == StepKind::AddFile || s.kind == StepKind::ReplaceFile) && !s.sourceInPack) add(ParentOf(s.source));
+  }
+  return out;
+}
+
 // What the checks need to know of the plan: every IDE file it replaces,
 // deletes or moves, its paths (walked when the checks ask), what planning
 // found wrong, the bytes it writes, and the tool's own folder. The files
@@ -87,12 +142,14 @@ OperationChecks::CheckRequest RequestOf(const OperationPlan& plan) {
   r.planProblems = plan.problems;
   r.bytesNeeded = plan.BytesToWrite();
   r.otherIdeFolders = {StateFolderPath(plan.context)};
+  r.ideFolders = IdeFoldersOf(plan);
   return r;
 }
 
 }  // namespace
 
 std::vector<String> CheckBeforeChange(const InstallContext& context, const OperationPlan& plan) {
+  if (auto root = OperationChecks::CheckIdeRootForm(context.IdeRootDir)) return {std::move(*root)};
   if (!plan.stateRefusal.empty()) {
     // The IDE's state is said alone, unless the pack is the IDE's own folder.
     const String sameFolder = LoadMessageText(TextId::SameFolderRefusal);

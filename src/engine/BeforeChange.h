@@ -14,8 +14,9 @@
 #include "Strings.h"
 
 // The findings that keep the plan from being applied; empty when it may run.
-// A state refusal (already in that language, an unfinished operation) or a
-// pack in the IDE's own folder comes alone: nothing else matters then.
+// An IDE root that is no full path of a drive, a state refusal (already in
+// that language, an unfinished operation) or a pack in the IDE's own folder
+// comes alone: nothing else matters then.
 std::vector<String> CheckBeforeChange(const InstallContext& context, const OperationPlan& plan);
 
 // Raises EOperationRefused when there are findings: a state refusal or the

@@ -75,17 +75,6 @@ IdeLanguage InstalledLanguage(const InstallContext& context) {
   return IdeLanguage::English;
 }
 
-std::optional<String> IdeRootProblem(const String& rootDir) {
-#ifdef _WIN32
-  const auto isLetter = [](wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); };
-  const bool sound = rootDir.size() >= 3 && isLetter(rootDir[0]) && rootDir[1] == L':' && rootDir[2] == L'\\';
-#else
-  const bool sound = !rootDir.empty() && (rootDir[0] == L'/' || rootDir[0] == L'\\');
-#endif
-  if (sound) return std::nullopt;
-  return FormatMessageText(TextId::IdeRootNotAbsolute, {rootDir});
-}
-
 String IdeRootFromRegistry(const String& rootDir) {
   if (rootDir.empty()) return rootDir;
   const wchar_t last = rootDir.back();

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 
 #include "InstallContext.h"
 #include "Strings.h"
@@ -73,12 +72,6 @@ void KillIdeProcesses(bool win64, const String& ideRoot, const IdeProcessAction&
 // trailing delimiter ("...\15.0") names the same folder, so one is added.
 // Blank values stay blank.
 String IdeRootFromRegistry(const String& rootDir);
-
-// Why the IDE root (as IdeRootFromRegistry gives it) cannot be worked on, or
-// nothing. It must be a full path on a drive ("C:\..."): a relative path would name a folder that depends on the
-// current folder, and device ("\\?\", "\\.\") or network forms are not what an
-// installed IDE registers. (On POSIX, where the tests run, a full path.)
-std::optional<String> IdeRootProblem(const String& rootDir);
 
 // True when the install marker exists as a folder (a plain file of that name
 // leaves the IDE English).

@@ -1,12 +1,12 @@
 #include "IdeLock.h"
 
-#include "IdeLayout.h"
 #include "MessageTable.h"
+#include "OperationChecks.h"
 
 IdeLockState LockIde(const InstallContext& context, OperationLock& lock, String& message) {
   // A root that is no full path would name a folder that depends on the
   // current folder: no lock is taken on it, and so nothing is done there.
-  if (const std::optional<String> problem = IdeRootProblem(context.IdeRootDir)) {
+  if (const std::optional<String> problem = OperationChecks::CheckIdeRootForm(context.IdeRootDir)) {
     message = *problem;
     return IdeLockState::Unavailable;
   }

@@ -1,5 +1,6 @@
 #include "InstalledList.h"
 
+#include "Confinement.h"
 #include "FileSystem.h"
 #include "FileSystemNative.h"
 #include "IdeLayout.h"
@@ -40,6 +41,15 @@ std::vector<String> FilesBelow(const String& folder) {
 
 }  // namespace
 
+bool IsConfinedEntry(const InstalledEntry& e) {
+  using Confinement::Place;
+  if (e.kind == InstalledKind::Folder) return Confinement::IsIn(e.path, Place::ChineseFolders);
+  const bool target = Confinement::IsInAny(e.path, {Place::ResourceFile, Place::ChineseFolders, Place::StyleSheets}) &&
+                      !Confinement::IsLayoutFolder(e.path);
+  const bool kept = e.kept.empty() || (Confinement::IsIn(e.kept, Place::Kept) && !Confinement::IsLayoutFolder(e.kept));
+  return target && kept && Confinement::IsPlainRelativePath(e.source);
+}
+
 std::string EncodeInstalledList(const std::vector<InstalledEntry>& entries) {
   std::string text = EncodeRecordLine({kHeader, kVersion});
   for (const auto& e : entries) {
@@ -72,6 +82,11 @@ InstalledListState ReadInstalledList(const InstallContext& context, std::vector<
     entries.clear();
     return InstalledListState::Damaged;
   }
+  for (const auto& e : entries)
+    if (!IsConfinedEntry(e)) {
+      entries.clear();
+      return InstalledListState::Untrusted;
+    }
   return InstalledListState::Read;
 }
 

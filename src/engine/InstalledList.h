@@ -2,7 +2,8 @@
 // folder of the IDE root while the IDE is Chinese (record format:
 // RecordLines.h). The restore removes only what it names and puts back the
 // IDE's own files that the switch kept. Paths are relative to the IDE root
-// (targets, kept files) or to the side the file came from (sources).
+// (targets, kept files) or to the side the file came from (sources), and are
+// checked as they are read (Confinement.h).
 //
 //   lumivar-installed  1
 //   folder  ObjRepos\chs                                 made by the switch
@@ -34,7 +35,13 @@ struct InstalledEntry {
 
 std::string EncodeInstalledList(const std::vector<InstalledEntry>& entries);
 
-enum class InstalledListState { Absent, Read, Damaged };
+// Damaged: a line changed, cut short or not an entry. Untrusted: intact, but
+// an entry leads where a switch never installs or keeps a file (outside the
+// IDE root, outside the places of Confinement.h) or reads from outside its
+// side. Either way no entries are given.
+enum class InstalledListState { Absent, Read, Damaged, Untrusted };
+// True when the entry leads only where a switch installs, keeps and reads.
+bool IsConfinedEntry(const InstalledEntry& entry);
 // Reads the list of the IDE's tool folder into entries.
 InstalledListState ReadInstalledList(const InstallContext& context, std::vector<InstalledEntry>& entries);
 

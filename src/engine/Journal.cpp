@@ -7,7 +7,7 @@ namespace {
 namespace fsn = FileSystemNative;
 
 const wchar_t* const kHeader = L"lumivar-journal";
-const wchar_t* const kVersion = L"1";
+const wchar_t* const kVersion = L"2";
 
 void RaiseIfFailed(int code) {
   if (code != 0) throw EInOutError(fsn::SystemErrorText(code), code);

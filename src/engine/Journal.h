@@ -4,17 +4,19 @@
 // step runs. A journal that is still there at start means an operation that
 // did not finish.
 //
-//   lumivar-journal  1
+//   lumivar-journal  2
 //   operation        switch | restore
 //   state-folder     new | existing      whether the operation made the tool's folder
-//   aside            <folder>            where replaced and deleted files wait for the end
+//   aside            Lumivar.state\aside  where replaced and deleted files wait for the end
 //   undo  <kind>  <fields...>            one per change, in the order they are made
 //   ...
 //   commit                               every change made: only the clean-up remains
 //   rollback                             (after commit) the commit failed: take it all back
 //
-// The undo kinds and their fields are those of Transaction.cpp, where each
-// stands beside the step it takes back.
+// Every path in it is relative to the IDE root. The undo kinds and their
+// fields are those of Transaction.cpp, where each stands beside the step it
+// takes back and the places its record may lead to: a journal whose records
+// lead anywhere else is not trusted (Confinement.h).
 #pragma once
 
 #include <vector>

@@ -9,7 +9,6 @@ namespace {
 // reason; should they find nothing, the missing lock refuses: nothing is
 // applied without it.
 void RunOperation(const InstallContext& context, IEngineHost& host, OperationPlan (*plan)(const InstallContext&)) {
-  if (const std::optional<String> problem = IdeRootProblem(context.IdeRootDir)) throw EOperationRefused(*problem);
   OperationLock lock;
   String lockMessage;
   const IdeLockState locked = LockIde(context, lock, lockMessage);

@@ -1,7 +1,10 @@
 #include "OperationChecks.h"
 
+#include <algorithm>
+
 #include "FileInspection.h"
 #include "FileSystem.h"
+#include "FileSystemNative.h"
 #include "IdeLayout.h"
 #include "MessageTable.h"
 
@@ -35,6 +38,10 @@ String TreeFindingText(const TreeFinding& f) {
       return FormatMessageText(TextId::PackFileUnreadable, {f.path, f.detail});
     case TreeFinding::Kind::UnreadableFolder:
       return FormatMessageText(TextId::PackFolderUnreadable, {f.path, f.detail});
+    case TreeFinding::Kind::FileLink:
+      return FormatMessageText(TextId::PackFileIsLink, {f.path});
+    case TreeFinding::Kind::ReservedName:
+      return FormatMessageText(TextId::PackNameReserved, {f.path});
   }
   return String();
 }
@@ -76,9 +83,16 @@ void CheckPackBin(const String& toolDir, Findings& out) {
   for (const auto& file : files) {
     if (FileSystem::LowerCase(FileSystem::ExtractFileExt(file)) != L".chs") continue;
     ++resourceFiles;
+    if (FileSystem::IsReservedName(FileSystem::ExtractFileName(file))) {
+      out.push_back(FormatMessageText(TextId::PackNameReserved, {file}));
+      continue;
+    }
     if (!PartInsidePack(file, toolDir, out)) continue;
     const auto readable = FileInspection::CheckReadable(file);
-    if (!readable.Ok()) out.push_back(FormatMessageText(TextId::PackFileUnreadable, {file, readable.reason}));
+    if (!readable.Ok())
+      out.push_back(FormatMessageText(TextId::PackFileUnreadable, {file, readable.reason}));
+    else if (FileSystemNative::EntryKind(FileSystemNative::ToNative(file)) == FileSystemNative::Kind::Link)
+      out.push_back(FormatMessageText(TextId::PackFileIsLink, {file}));  // the copy opens no link
   }
   if (resourceFiles == 0) out.push_back(FormatMessageText(TextId::PackNoResourceFiles, {bin}));
 }
@@ -130,11 +144,25 @@ void Append(Findings& to, Findings from) {
 
 }  // namespace
 
+std::optional<String> CheckIdeRootForm(const String& ideRoot) {
+#ifdef _WIN32
+  const bool drive = ideRoot.size() >= 3 && ((ideRoot[0] >= L'A' && ideRoot[0] <= L'Z') ||
+                                             (ideRoot[0] >= L'a' && ideRoot[0] <= L'z')) &&
+                     ideRoot[1] == L':' && ideRoot[2] == L'\\';
+#else
+  const bool drive = !ideRoot.empty() && ideRoot[0] == L'/';
+#endif
+  if (drive) return std::nullopt;
+  return FormatMessageText(TextId::IdeRootNotAbsolute, {ideRoot});
+}
+
 Findings CheckBeforeChange(const InstallContext& context, const CheckRequest& request) {
+  if (auto root = CheckIdeRootForm(context.IdeRootDir)) return {std::move(*root)};
   Findings out = CheckFolders(context, request.otherIdeFolders);
   const String sameFolder = LoadMessageText(TextId::SameFolderRefusal);
   for (const auto& f : out)
     if (f == sameFolder) return {sameFolder};
+  Append(out, CheckInsideIdeRoot(context.IdeRootDir, request.ideFolders));
   if (request.readsPack) Append(out, CheckPack(context.ToolDir));
   Append(out, request.planProblems);
   PathLengthCheck paths;
@@ -156,6 +184,20 @@ Findings CheckPack(const String& toolDir) {
       const String file = css + L"\\" + name;
       if (!FileSystem::FileExists(file)) out.push_back(FormatMessageText(TextId::PackFileMissing, {file}));
     }
+  return out;
+}
+
+Findings CheckInsideIdeRoot(const String& ideRoot, const std::vector<String>& folders) {
+  Findings out;
+  const auto realRoot = FileInspection::RealPath(ideRoot);
+  std::vector<String> named;  // each way out is said once, however many folders lie behind it
+  for (const auto& folder : folders) {
+    const auto way = FileInspection::FindWayOut(folder, ideRoot, realRoot);
+    if (!way || std::find(named.begin(), named.end(), way->entry) != named.end()) continue;
+    named.push_back(way->entry);
+    out.push_back(way->target.empty() ? FormatMessageText(TextId::IdeFolderLinkOutsideUnknown, {way->entry})
+                                      : FormatMessageText(TextId::IdeFolderLinkOutside, {way->entry, way->target}));
+  }
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "InstallContext.h"
@@ -61,20 +62,36 @@ struct CheckRequest {
   // IDE folders the operation writes or deletes beyond those of the IDE's
   // layout (CheckFolders lists those), such as the tool's own record folder.
   std::vector<String> otherIdeFolders;
+  // Every IDE folder the operation writes into, deletes from or reads the
+  // IDE's own files from, each once (CheckInsideIdeRoot).
+  std::vector<String> ideFolders;
 };
 
-// Every check that applies to the request, in this order: folders, pack
-// (when readsPack), the plan's own problems, path lengths, IDE files, free
-// space. A pack in the IDE's own folder is said alone: nothing else matters
+// The IDE root the operations work in must be a full path that starts with
+// a drive ("C:\..."; POSIX: "/..."): a relative one depends on the current
+// folder, and "\\?\", device and UNC forms are refused too. Nothing when it
+// is, else the one finding that refuses every operation.
+std::optional<String> CheckIdeRootForm(const String& ideRoot);
+
+// Every check that applies to the request, in this order: the IDE root's
+// form (said alone), folders, the IDE
+// folders inside the IDE root, pack (when readsPack), the plan's own
+// problems, path lengths, IDE files, free space. A pack in the IDE's own folder is said alone: nothing else matters
 // then.
 Findings CheckBeforeChange(const InstallContext& context, const CheckRequest& request);
 
 // The language pack below context.ToolDir holds what the switch copies:
 // "bin" with at least one ".chs" file, the three welcome-page folders, and
 // "Welcomepage\css" with "bdshome.css" and "yapp.css". Every file the switch
-// copies can be read, every folder listed, and no link in those parts leads
-// outside the pack or back into a folder above it.
+// copies can be read, is no link and has no name Windows reserves, every
+// folder can be listed, and no link in those parts leads outside the pack or
+// back into a folder above it.
 Findings CheckPack(const String& toolDir);
+
+// Each folder, by its real location (by handle), lies inside the IDE root's
+// real location: a link or junction on the way out (a welcome-page or style
+// sheet folder that leads elsewhere) is named with where it leads, once.
+Findings CheckInsideIdeRoot(const String& ideRoot, const std::vector<String>& folders);
 
 // Each existing file can be opened for writing and deleting: not read-only,
 // not held by another program. A file that does not exist is not a finding.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <set>
 #include <utility>
@@ -99,10 +100,32 @@ class Planner {
   // record, the switch lists them as its own so the restore removes them.
   void EnsureFolder(const String& relative, bool record) {
     if (FolderThere(relative)) return;
+    NeedFolder(relative);
     EnsureFolder(ParentOf(relative), record);
     Step(StepKind::CreateFolder, Ide(relative));
     TreatAsThere(relative);
     if (record) plan.installed.push_back({InstalledKind::Folder, relative, false, String(), String()});
+  }
+
+  // A folder the operation uses or makes where a file (or a link to one) has
+  // the name: the step would fail part-way, so it is said up front.
+  void NeedFolder(const String& relative) {
+    if (EntryExists(Ide(relative)) && !DirectoryExists(Ide(relative)))
+      Problem(FormatMessageText(TextId::PlanFileWhereFolder, {Ide(relative)}));
+  }
+
+  // Names of the pack that differ only in letter case are one name on
+  // Windows: the second copy would land on the first. Each pair is said
+  // once, in a fixed order.
+  void CheckCaseCollisions(const String& folder, const std::vector<TreeEntry>& entries) {
+    std::map<String, const String*> seen;
+    for (const auto& e : entries) {
+      const auto [it, inserted] = seen.emplace(AsciiLowerCase(e.relative), &e.relative);
+      if (inserted) continue;
+      const String& a = std::min(*it->second, e.relative);
+      const String& b = std::max(*it->second, e.relative);
+      Problem(FormatMessageText(TextId::PackNamesCollide, {Join(folder, a), Join(folder, b)}));
+    }
   }
 
   // A copy is written under the target's name plus a suffix first; a file of
@@ -159,12 +182,14 @@ class Planner {
       EnsureFolder(ParentOf(keptRelative), false);
       PlanStep& s = Step(StepKind::ReplaceFile, target);
       s.source = source;
+      s.sourceInPack = fromPack;
       s.kept = Ide(keptRelative);
       s.bytes = size;
       plan.installed.push_back({InstalledKind::File, targetRelative, fromPack, sourceRelative, keptRelative});
     } else {
       PlanStep& s = Step(StepKind::AddFile, target);
       s.source = source;
+      s.sourceInPack = fromPack;
       s.bytes = size;
       plan.installed.push_back({kindWhenNew, targetRelative, fromPack, sourceRelative, String()});
     }
@@ -177,12 +202,14 @@ class Planner {
                 const String& keptRelative) {
     std::vector<TreeEntry> tree;
     if (!List(source, true, tree)) return;
+    if (fromPack) CheckCaseCollisions(source, tree);
     const String target = Ide(targetRelative);
     if (!EntryExists(target)) {
       EnsureFolder(ParentOf(targetRelative), false);
       CheckTemporaryName(target);
       PlanStep& s = Step(StepKind::CopyTree, target);
       s.source = source;
+      s.sourceInPack = fromPack;
       plan.installed.push_back({InstalledKind::Folder, targetRelative, false, String(), String()});
       for (const auto& e : tree) {
         const String relative = Join(targetRelative, e.relative);
@@ -199,7 +226,7 @@ class Planner {
       return;
     }
     if (!DirectoryExists(target)) {
-      Problem(FormatMessageText(TextId::PlanNameInUse, {target}));
+      Problem(FormatMessageText(TextId::PlanFileWhereFolder, {target}));
       return;
     }
     for (const auto& e : tree) {
@@ -337,6 +364,7 @@ OperationPlan PlanSwitch(const InstallContext& context) {
   }
   const String state = Layout::kStateFolder;
   const String kept = state + L"\\" + Layout::kKeptFolderName;
+  p.NeedFolder(state);
   p.TreatAsThere(state);  // made with the journal, before the first step
 
   p.ResetLayoutStep();
@@ -350,6 +378,9 @@ OperationPlan PlanSwitch(const InstallContext& context) {
     std::vector<TreeEntry> files;
     if (p.List(packBin, true, files, false)) {
       files.erase(std::remove_if(files.begin(), files.end(), [](const TreeEntry& e) { return e.folder; }), files.end());
+      std::vector<TreeEntry> copied;  // only the .chs files are copied
+      std::copy_if(files.begin(), files.end(), std::back_inserter(copied), [](const TreeEntry& e) { return IsChs(e.relative); });
+      p.CheckCaseCollisions(packBin, copied);
       const std::size_t n = files.size();
       for (std::size_t i = 0; i < n; ++i) {
         const String& name = files[i].relative;
@@ -389,6 +420,7 @@ OperationPlan PlanSwitch(const InstallContext& context) {
       p.Problem(FormatMessageText(TextId::PlanFileMissing, {p.Ide(cssRelative + L"\\" + name)}));
   std::vector<TreeEntry> sheets;
   if (DirectoryExists(packCss) && p.List(packCss, true, sheets)) {
+    p.CheckCaseCollisions(packCss, sheets);
     p.EnsureFolder(backupRelative, false);
     for (const wchar_t* name : Layout::kBackedUpStyleSheets) {
       const bool inPack = std::any_of(sheets.begin(), sheets.end(),
@@ -425,10 +457,13 @@ OperationPlan PlanRestore(const InstallContext& context) {
     case IdeLanguage::Chinese:
       break;
   }
+  p.NeedFolder(Layout::kStateFolder);
   std::vector<InstalledEntry> entries;
   const InstalledListState listState = ReadInstalledList(context, entries);
   if (listState == InstalledListState::Damaged)
     p.Problem(FormatMessageText(TextId::InstalledListDamaged, {InstalledListPath(context)}));
+  if (listState == InstalledListState::Untrusted)
+    p.Problem(FormatMessageText(TextId::InstalledListUntrusted, {InstalledListPath(context)}));
   // An IDE switched by an earlier version of the tool has no list: it is
   // restored as that version did, removing every .chs file of its bin folder
   // and the Chinese folders whole.

@@ -54,6 +54,7 @@ struct PlanStep {
   String target;
   String source;
   String kept;
+  bool sourceInPack = false;                 // source lies in the pack (else in the IDE root)
   std::uint64_t bytes = 0;                   // what the step writes (copies)
   std::vector<FileSystem::TreeEntry> tree;   // CopyTree; RemoveTree: what the folder held when planned
   std::vector<String> registryItems;         // ResetLayout, SetLocale

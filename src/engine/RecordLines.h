@@ -2,9 +2,10 @@
 // journal of an operation and the list of what a switch installed): UTF-8,
 // one record per line, its fields separated by tabs, and at the end of each
 // line a tab, "#" and eight hexadecimal digits of a check sum over the line
-// before it:
+// before it (it tells a torn write from an intact line; anybody who writes
+// the file can write right sums too, so readers check what the records say):
 //
-//   undo<TAB>add-file<TAB>C:\Studio\bin\a.chs<TAB>#1f3a9c02
+//   undo<TAB>add-file<TAB>bin\a.chs<TAB>#1f3a9c02
 //
 // A field escapes "%" as "%25" and every character below U+0020 (tab, CR, LF
 // among them) as "%" and two hexadecimal digits, so a field never breaks its

@@ -1,9 +1,12 @@
 #include "Transaction.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
+#include "Confinement.h"
 #include "FaultInjection.h"
+#include "FileInspection.h"
 #include "FileSystem.h"
 #include "FileSystemNative.h"
 #include "IdeLayout.h"
@@ -13,6 +16,7 @@
 #include "Journal.h"
 #include "MessageTable.h"
 #include "OperationErrors.h"
+#include "ProtectedFolder.h"
 #include "Registry.h"
 #include "RegistrySnapshot.h"
 
@@ -53,154 +57,304 @@ bool Exists(const String& path) {
   return FileSystemNative::EntryKind(FileSystemNative::ToNative(path)) != FileSystemNative::Kind::Missing;
 }
 
-// Removes what the operation made at path (a file, or a folder with its content).
-void RemoveMade(const String& path) {
-  if (Exists(path)) DeleteTreeStrict(path);
+String ParentOf(const String& path) {
+  const auto cut = path.find_last_of(L"\\/");
+  return cut == String::npos ? String() : path.substr(0, cut);
+}
+
+// Where an operation's paths lead: the IDE root as written, and the real
+// locations of the IDE root and of the pack, each resolved once. Records in
+// the journal are relative to the IDE root; every folder written into or
+// deleted from is checked at the moment of the change to lie inside the IDE
+// root's real location, so a link made there in the meantime is not followed.
+struct Places {
+  explicit Places(const InstallContext& context)
+      : ide(context.IdeRootDir),
+        pack(context.ToolDir),
+        realIde(FileInspection::RealPath(context.IdeRootDir)),
+        realPack(FileInspection::RealPath(context.ToolDir)) {}
+
+  String Full(const String& relative) const { return ide + relative; }
+  // Plans build every IDE path from the IDE root, so the root is its prefix.
+  String Relative(const String& full) const {
+    return full.compare(0, ide.size(), ide) == 0 ? full.substr(ide.size()) : full;
+  }
+
+  // Raises when the folder that holds path leads out of the IDE root.
+  void EnsureFolderOfInside(const String& path) const { EnsureInside(ParentOf(path)); }
+  void EnsureInside(const String& folder) const {
+    const auto out = FileInspection::FindWayOut(folder, ide, realIde);
+    if (!out) return;
+    throw Exception(out->target.empty() ? FormatMessageText(TextId::IdeFolderLinkOutsideUnknown, {out->entry})
+                                        : FormatMessageText(TextId::IdeFolderLinkOutside, {out->entry, out->target}));
+  }
+
+  String ide;
+  String pack;
+  std::optional<String> realIde;
+  std::optional<String> realPack;
+};
+
+// Removes what the operation made at path (a file, or a folder with its
+// content, links as entries).
+void RemoveMade(const Places& at, const String& path) {
+  if (!Exists(path)) return;
+  at.EnsureFolderOfInside(path);
+  DeleteTreeStrict(path);
+}
+
+// Moves an entry within the IDE root, both folders checked first.
+void MoveWithin(const Places& at, const String& from, const String& to) {
+  at.EnsureFolderOfInside(from);
+  if (ParentOf(to) != ParentOf(from)) at.EnsureFolderOfInside(to);
+  MoveEntry(from, to);
 }
 
 String FromTo(const String& target, const String& source) {
   return FormatMessageText(TextId::CopyFromTo, {target, source});
 }
 
-// Copies a file under the target's temporary name and renames it into place.
-void CopyIntoPlace(const String& source, const String& target) {
-  Attempt(TextId::StepCopyFile, FromTo(target, source), [&] { CopyToNewFile(source, Temporary(target)); });
-  Attempt(TextId::StepMoveFile, target, [&] { MoveEntry(Temporary(target), target); });
+// Copies source into the new file target from one open handle: the file is
+// opened once without following a link at its name, its real location is
+// checked by that handle to lie inside its side (the pack, or the IDE root
+// for the IDE's own files), and the same handle is read for the copy. What
+// was checked is what is copied, even if the name is swapped meanwhile.
+// The target's folder is checked too, unless the step has just checked it.
+void CopyChecked(const Places& at, const String& source, bool fromPack, const String& target,
+                 bool folderChecked = false) {
+  namespace fsn = FileSystemNative;
+  fsn::SourceFile file;
+  const int opened = file.Open(fsn::ToNative(source));
+  if (opened == fsn::SourceFile::kNotPlainFile) throw Exception(FormatMessageText(TextId::CopySourceIsLink, {source}));
+  if (opened != 0) throw EInOutError(fsn::SystemErrorText(opened), opened);
+  fsn::NativePath real;
+  const String side = fromPack ? at.pack : at.ide;
+  const std::optional<String>& realSide = fromPack ? at.realPack : at.realIde;
+  const String realText = file.RealPath(real) ? fsn::FromNative(real) : String();
+  if (!realSide || realText.empty() || !FileInspection::IsSameOrBelowRealPath(realText, *realSide) ||
+      realText.size() <= realSide->size())
+    throw Exception(FormatMessageText(TextId::CopySourceOutside, {source, realText, side}));
+  if (!folderChecked) at.EnsureFolderOfInside(target);
+  const int copied = file.CopyToNewFile(fsn::ToNative(target));
+  if (copied != 0) throw EInOutError(fsn::SystemErrorText(copied), copied);
+}
+
+// Copies a file under the target's temporary name and renames it into place,
+// in the folder the copy has just checked.
+void CopyIntoPlace(const Places& at, const PlanStep& s) {
+  Attempt(TextId::StepCopyFile, FromTo(s.target, s.source),
+          [&] { CopyChecked(at, s.source, s.sourceInPack, Temporary(s.target)); });
+  Attempt(TextId::StepMoveFile, s.target, [&] { MoveEntry(Temporary(s.target), s.target); });
 }
 
 // What a step needs beside its plan entry.
 struct StepContext {
   const OperationPlan& plan;
+  const Places& at;
   String aside;  // where this step sets a file or folder aside
+  String Rel(const String& full) const { return at.Relative(full); }
 };
 
 String Left(TextId text, std::initializer_list<std::wstring_view> args) { return FormatMessageText(text, args); }
 
+namespace Rule = Confinement;
+using Rule::Place;
+
+// A record's path that names a single file: in one of the places and never
+// one of the layout's own folders.
+bool FileIn(const String& relative, std::initializer_list<Place> places) {
+  return Rule::IsInAny(relative, places) && !Rule::IsLayoutFolder(relative);
+}
+
 // ============================================================================
 // The steps. For each kind, side by side: the undo records that go into the
-// journal before the step runs, the change itself, and how a record is taken
+// journal before the step runs, the change itself, how a record is taken
 // back (by the failing operation, or by a later start from the journal alone)
-// with what is left when that fails. Every undo first looks whether its step
-// happened, so it is harmless for a step that never ran and can be repeated.
+// with what is left when that fails, and where its record may lead (a record
+// read back that leads anywhere else makes the journal untrusted). Record
+// paths are relative to the IDE root. Every undo first looks whether its
+// step happened, so it is harmless for a step that never ran and can be
+// repeated.
 // ============================================================================
 
 // ---- CreateFolder: make the folder. Undo: remove it, empty again by then.
-Records CreateFolderJournal(const PlanStep& s, const StepContext&) { return {{L"create-folder", s.target}}; }
-void CreateFolderRun(const PlanStep& s, const StepContext&) {
-  Attempt(TextId::StepCreateFolder, s.target, [&] { CreateOneFolder(s.target); });
+Records CreateFolderJournal(const PlanStep& s, const StepContext& c) { return {{L"create-folder", c.Rel(s.target)}}; }
+void CreateFolderRun(const PlanStep& s, const StepContext& c) {
+  Attempt(TextId::StepCreateFolder, s.target, [&] {
+    c.at.EnsureFolderOfInside(s.target);
+    CreateOneFolder(s.target);
+  });
 }
-void CreateFolderUndo(const RecordFields& r) {
-  if (DirectoryExists(r[1])) RemoveEmptyFolder(r[1]);
+void CreateFolderUndo(const RecordFields& r, const Places& at) {
+  const String folder = at.Full(r[1]);
+  if (!DirectoryExists(folder)) return;
+  at.EnsureFolderOfInside(folder);
+  RemoveEmptyFolder(folder);
 }
-String CreateFolderLeft(const RecordFields& r, const String& why) { return Left(TextId::LeftNewEntry, {r[1], why}); }
+String CreateFolderLeft(const RecordFields& r, const Places& at, const String& why) {
+  return Left(TextId::LeftNewEntry, {at.Full(r[1]), why});
+}
+bool CreateFolderConfined(const RecordFields& r, const String&) { return Rule::IsIn(r[1], Place::Anywhere); }
 
 // ---- CopyTree: copy the whole tree under the folder's temporary name, then
 // rename it into place. Undo: remove the folder and the temporary one.
-Records CopyTreeJournal(const PlanStep& s, const StepContext&) { return {{L"copy-tree", s.target}}; }
-void CopyTreeRun(const PlanStep& s, const StepContext&) {
+Records CopyTreeJournal(const PlanStep& s, const StepContext& c) { return {{L"copy-tree", c.Rel(s.target)}}; }
+void CopyTreeRun(const PlanStep& s, const StepContext& c) {
   const String temporary = Temporary(s.target);
-  Attempt(TextId::StepCreateFolder, s.target, [&] { CreateOneFolder(temporary); });
+  // Each folder is checked once it is made, before anything is written into it.
+  const auto makeFolder = [&](const String& name, const String& folder) {
+    Attempt(TextId::StepCreateFolder, name, [&] {
+      CreateOneFolder(folder);
+      c.at.EnsureInside(folder);
+    });
+  };
+  Attempt(TextId::StepCreateFolder, s.target, [&] { c.at.EnsureFolderOfInside(temporary); });
+  makeFolder(s.target, temporary);
   for (const auto& e : s.tree) {
     const String from = s.source + L"\\" + e.relative;
     const String to = temporary + L"\\" + e.relative;
     if (e.folder)
-      Attempt(TextId::StepCreateFolder, s.target + L"\\" + e.relative, [&] { CreateOneFolder(to); });
+      makeFolder(s.target + L"\\" + e.relative, to);
     else
-      Attempt(TextId::StepCopyFile, FromTo(s.target + L"\\" + e.relative, from), [&] { CopyToNewFile(from, to); });
+      Attempt(TextId::StepCopyFile, FromTo(s.target + L"\\" + e.relative, from),
+              [&] { CopyChecked(c.at, from, s.sourceInPack, to, true); });  // its folder was checked when made
   }
-  Attempt(TextId::StepCopyFolder, s.target, [&] { MoveEntry(temporary, s.target); });
+  Attempt(TextId::StepCopyFolder, s.target, [&] { MoveWithin(c.at, temporary, s.target); });
 }
-void CopyTreeUndo(const RecordFields& r) {
-  RemoveMade(r[1]);
-  RemoveMade(Temporary(r[1]));
+void CopyTreeUndo(const RecordFields& r, const Places& at) {
+  RemoveMade(at, at.Full(r[1]));
+  RemoveMade(at, Temporary(at.Full(r[1])));
 }
-String CopyTreeLeft(const RecordFields& r, const String& why) { return Left(TextId::LeftNewEntry, {r[1], why}); }
+String CopyTreeLeft(const RecordFields& r, const Places& at, const String& why) {
+  return Left(TextId::LeftNewEntry, {at.Full(r[1]), why});
+}
+bool CopyTreeConfined(const RecordFields& r, const String&) { return Rule::IsIn(r[1], Place::ChineseFolders); }
 
 // ---- AddFile: copy under a temporary name, rename into place. Undo: remove
 // the file and the temporary one.
-Records AddFileJournal(const PlanStep& s, const StepContext&) { return {{L"add-file", s.target}}; }
-void AddFileRun(const PlanStep& s, const StepContext&) { CopyIntoPlace(s.source, s.target); }
-void AddFileUndo(const RecordFields& r) {
-  RemoveMade(r[1]);
-  RemoveMade(Temporary(r[1]));
+Records AddFileJournal(const PlanStep& s, const StepContext& c) { return {{L"add-file", c.Rel(s.target)}}; }
+void AddFileRun(const PlanStep& s, const StepContext& c) { CopyIntoPlace(c.at, s); }
+void AddFileUndo(const RecordFields& r, const Places& at) {
+  RemoveMade(at, at.Full(r[1]));
+  RemoveMade(at, Temporary(at.Full(r[1])));
 }
-String AddFileLeft(const RecordFields& r, const String& why) { return Left(TextId::LeftNewEntry, {r[1], why}); }
+String AddFileLeft(const RecordFields& r, const Places& at, const String& why) {
+  return Left(TextId::LeftNewEntry, {at.Full(r[1]), why});
+}
+bool AddFileConfined(const RecordFields& r, const String&) {
+  return FileIn(r[1], {Place::ResourceFile, Place::ChineseFolders, Place::StyleSheets, Place::InstalledList});
+}
 
 // ---- ReplaceFile: copy under a temporary name, move the IDE's own file to
 // where it is kept, rename the copy into place. Undo: once the own file is at
 // its keeping place, it takes its old name again (the copy goes); the
 // temporary file goes.
-Records ReplaceFileJournal(const PlanStep& s, const StepContext&) { return {{L"replace-file", s.target, s.kept}}; }
-void ReplaceFileRun(const PlanStep& s, const StepContext&) {
-  Attempt(TextId::StepCopyFile, FromTo(s.target, s.source), [&] { CopyToNewFile(s.source, Temporary(s.target)); });
-  Attempt(TextId::StepMoveFile, FromTo(s.kept, s.target), [&] { MoveEntry(s.target, s.kept); });
+Records ReplaceFileJournal(const PlanStep& s, const StepContext& c) {
+  return {{L"replace-file", c.Rel(s.target), c.Rel(s.kept)}};
+}
+void ReplaceFileRun(const PlanStep& s, const StepContext& c) {
+  Attempt(TextId::StepCopyFile, FromTo(s.target, s.source),
+          [&] { CopyChecked(c.at, s.source, s.sourceInPack, Temporary(s.target)); });
+  // The target's folder was checked by the copy; the keeping place's now.
+  Attempt(TextId::StepMoveFile, FromTo(s.kept, s.target), [&] {
+    c.at.EnsureFolderOfInside(s.kept);
+    MoveEntry(s.target, s.kept);
+  });
   Attempt(TextId::StepReplaceFile, s.target, [&] { MoveEntry(Temporary(s.target), s.target); });
 }
-void ReplaceFileUndo(const RecordFields& r) {
-  if (Exists(r[2])) {
-    RemoveMade(r[1]);
-    MoveEntry(r[2], r[1]);
+void ReplaceFileUndo(const RecordFields& r, const Places& at) {
+  const String target = at.Full(r[1]), kept = at.Full(r[2]);
+  if (Exists(kept)) {
+    RemoveMade(at, target);
+    MoveWithin(at, kept, target);
   }
-  RemoveMade(Temporary(r[1]));
+  RemoveMade(at, Temporary(target));
 }
-String ReplaceFileLeft(const RecordFields& r, const String& why) {
-  return Left(TextId::LeftOriginalAside, {r[1], r[2], why});
+String ReplaceFileLeft(const RecordFields& r, const Places& at, const String& why) {
+  return Left(TextId::LeftOriginalAside, {at.Full(r[1]), at.Full(r[2]), why});
+}
+bool ReplaceFileConfined(const RecordFields& r, const String&) {
+  return FileIn(r[1], {Place::ResourceFile, Place::ChineseFolders, Place::StyleSheets}) && FileIn(r[2], {Place::Kept});
 }
 
 // ---- MoveFile: move the entry to its new name. Undo: move it back, once it
 // is at the new name and the old one is free.
-Records MoveFileJournal(const PlanStep& s, const StepContext&) { return {{L"move-file", s.source, s.target}}; }
-void MoveFileRun(const PlanStep& s, const StepContext&) {
-  Attempt(TextId::StepMoveFile, FromTo(s.target, s.source), [&] { MoveEntry(s.source, s.target); });
+Records MoveFileJournal(const PlanStep& s, const StepContext& c) {
+  return {{L"move-file", c.Rel(s.source), c.Rel(s.target)}};
 }
-void MoveFileUndo(const RecordFields& r) {
-  if (Exists(r[2]) && !Exists(r[1])) MoveEntry(r[2], r[1]);
+void MoveFileRun(const PlanStep& s, const StepContext& c) {
+  Attempt(TextId::StepMoveFile, FromTo(s.target, s.source), [&] { MoveWithin(c.at, s.source, s.target); });
 }
-String MoveFileLeft(const RecordFields& r, const String& why) { return Left(TextId::LeftMovedEntry, {r[2], r[1], why}); }
+void MoveFileUndo(const RecordFields& r, const Places& at) {
+  const String from = at.Full(r[1]), to = at.Full(r[2]);
+  if (Exists(to) && !Exists(from)) MoveWithin(at, to, from);
+}
+String MoveFileLeft(const RecordFields& r, const Places& at, const String& why) {
+  return Left(TextId::LeftMovedEntry, {at.Full(r[2]), at.Full(r[1]), why});
+}
+bool MoveFileConfined(const RecordFields& r, const String&) {
+  return FileIn(r[1], {Place::Kept}) && FileIn(r[2], {Place::Bin, Place::ChineseFolders, Place::StyleSheets});
+}
 
 // ---- DeleteFile and RemoveTree: set the file (or the folder with its
 // content) aside, to be deleted when the operation ends. Undo: once it is
 // aside, it takes its name again.
-Records SetAsideJournal(const PlanStep& s, const StepContext& c) { return {{L"set-aside", s.target, c.aside}}; }
+Records SetAsideJournal(const PlanStep& s, const StepContext& c) {
+  return {{L"set-aside", c.Rel(s.target), c.Rel(c.aside)}};
+}
 void DeleteFileRun(const PlanStep& s, const StepContext& c) {
-  Attempt(TextId::StepDeleteFile, s.target, [&] { MoveEntry(s.target, c.aside); });
+  Attempt(TextId::StepDeleteFile, s.target, [&] { MoveWithin(c.at, s.target, c.aside); });
 }
 void RemoveTreeRun(const PlanStep& s, const StepContext& c) {
-  Attempt(TextId::StepRemoveFolder, s.target, [&] { MoveEntry(s.target, c.aside); });
+  Attempt(TextId::StepRemoveFolder, s.target, [&] { MoveWithin(c.at, s.target, c.aside); });
 }
-void SetAsideUndo(const RecordFields& r) {
-  if (Exists(r[2])) MoveEntry(r[2], r[1]);
+void SetAsideUndo(const RecordFields& r, const Places& at) {
+  if (Exists(at.Full(r[2]))) MoveWithin(at, at.Full(r[2]), at.Full(r[1]));
 }
-String SetAsideLeft(const RecordFields& r, const String& why) {
-  return Left(TextId::LeftOriginalAside, {r[1], r[2], why});
+String SetAsideLeft(const RecordFields& r, const Places& at, const String& why) {
+  return Left(TextId::LeftOriginalAside, {at.Full(r[1]), at.Full(r[2]), why});
+}
+bool SetAsideConfined(const RecordFields& r, const String& aside) {
+  return Rule::IsInAny(r[1], {Place::Bin, Place::ChineseFolders, Place::StyleSheets, Place::State}) &&
+         Rule::IsBelow(r[2], aside);
 }
 
 // ---- RemoveFolder: remove the empty folder. Undo: make it again.
-Records RemoveFolderJournal(const PlanStep& s, const StepContext&) { return {{L"remove-folder", s.target}}; }
-void RemoveFolderRun(const PlanStep& s, const StepContext&) {
-  Attempt(TextId::StepRemoveFolder, s.target, [&] { RemoveEmptyFolder(s.target); });
+Records RemoveFolderJournal(const PlanStep& s, const StepContext& c) { return {{L"remove-folder", c.Rel(s.target)}}; }
+void RemoveFolderRun(const PlanStep& s, const StepContext& c) {
+  Attempt(TextId::StepRemoveFolder, s.target, [&] {
+    c.at.EnsureFolderOfInside(s.target);
+    RemoveEmptyFolder(s.target);
+  });
 }
-void RemoveFolderUndo(const RecordFields& r) {
-  if (!Exists(r[1])) CreateOneFolder(r[1]);
+void RemoveFolderUndo(const RecordFields& r, const Places& at) {
+  const String folder = at.Full(r[1]);
+  if (Exists(folder)) return;
+  at.EnsureFolderOfInside(folder);
+  CreateOneFolder(folder);
 }
-String RemoveFolderLeft(const RecordFields& r, const String& why) {
-  return Left(TextId::LeftFolderMissing, {r[1], why});
+String RemoveFolderLeft(const RecordFields& r, const Places& at, const String& why) {
+  return Left(TextId::LeftFolderMissing, {at.Full(r[1]), why});
 }
+bool RemoveFolderConfined(const RecordFields& r, const String&) { return Rule::IsIn(r[1], Place::Anywhere); }
 
 // ---- ResetLayout: delete the IDE's saved layout. Undo: the toolbar key and
 // the tool-form key (whose value and subkey the reset deletes) are written
 // back whole, values, types and subkeys, as they were. The reset opens the
 // keys it deletes from, making any that are missing; for a missing one the
-// record names the highest missing key above it, which the undo removes.
+// record names the highest missing key above it up to the IDE's own key,
+// which the undo removes. A record may name only those keys.
 String IdeSettingsKey(const wchar_t* piece) { return L"\\" + LoadMessageText(TextId::IdeKey) + piece; }
 String KeyToRestore(const String& key) {
   TRegistry r(kKeyRead);
   r.SetRootKey(kHkeyCurrentUser);
+  String top = IdeSettingsKey(L"");
+  top.pop_back();  // the IDE's key without its trailing backslash
   String highest = key;
   for (String k = key; !r.KeyExists(k);) {
     highest = k;
     const auto pos = k.rfind(L'\\');
-    if (pos == String::npos || pos == 0 || k.substr(0, pos) == L"\\Software") break;
+    if (k == top || pos == String::npos || pos == 0) break;
     k = k.substr(0, pos);
   }
   return highest;
@@ -226,15 +380,22 @@ void ResetLayoutRun(const PlanStep&, const StepContext&) {
     throw EStepFailed(TextId::StepResetLayout, toolForm + L"\\Collapsed Categories",
                       LoadMessageText(TextId::RegistryKeyNotDeleted));
 }
-void RegistryUndo(const RecordFields& r) {
+void RegistryUndo(const RecordFields& r, const Places&) {
   RegistrySnapshot snapshot;
   ReadSnapshotFields(r, 1, snapshot);  // checked when the journal was read
   RestoreRegistrySnapshot(snapshot);
 }
-String RegistryLeft(const RecordFields& r, const String& why) { return Left(TextId::LeftRegistry, {r[1], why}); }
+String RegistryLeft(const RecordFields& r, const Places&, const String& why) {
+  return Left(TextId::LeftRegistry, {r[1], why});
+}
+bool ResetLayoutConfined(const RecordFields& r, const String&) {
+  RegistrySnapshot snapshot;
+  return ReadSnapshotFields(r, 1, snapshot) && snapshot.wholeTree && Rule::IsLayoutKey(snapshot.keyPath);
+}
 
 // ---- SetLocale: write the language code into every locale value. Undo: the
-// values as they were, in place; values the write added go.
+// values as they were, in place; values the write added go. A record may
+// name only the locales key, its values alone.
 Records SetLocaleJournal(const PlanStep& s, const StepContext&) {
   RecordFields r{L"set-locale"};
   AppendSnapshotFields(TakeRegistrySnapshot(s.target, false), r);
@@ -243,17 +404,22 @@ Records SetLocaleJournal(const PlanStep& s, const StepContext&) {
 void SetLocaleRun(const PlanStep& s, const StepContext&) {
   Attempt(TextId::StepSetLocale, s.target, [&] { SetIdeLocale(s.localeCode == L"CHS"); });
 }
+bool SetLocaleConfined(const RecordFields& r, const String&) {
+  RegistrySnapshot snapshot;
+  return ReadSnapshotFields(r, 1, snapshot) && !snapshot.wholeTree && Rule::IsLocalesKey(snapshot.keyPath);
+}
 
 // ---- WriteInstalledList: write the list under a temporary name, durably,
 // and rename it into place. Undo: remove it and the temporary file.
-Records WriteListJournal(const PlanStep& s, const StepContext&) { return {{L"add-file", s.target}}; }
+Records WriteListJournal(const PlanStep& s, const StepContext& c) { return {{L"add-file", c.Rel(s.target)}}; }
 void WriteListRun(const PlanStep& s, const StepContext& c) {
   const std::string text = EncodeInstalledList(c.plan.installed);
   Attempt(TextId::StepWriteList, s.target, [&] {
+    c.at.EnsureFolderOfInside(s.target);
     const int code = FileSystemNative::WriteNewFileDurably(FileSystemNative::ToNative(Temporary(s.target)), text);
     if (code != 0) throw EInOutError(FileSystemNative::SystemErrorText(code), code);
   });
-  Attempt(TextId::StepWriteList, s.target, [&] { MoveEntry(Temporary(s.target), s.target); });
+  Attempt(TextId::StepWriteList, s.target, [&] { MoveWithin(c.at, Temporary(s.target), s.target); });
 }
 
 struct StepRule {
@@ -278,24 +444,27 @@ const StepRule kStepRules[] = {
 };
 
 // How each undo record is taken back, by its kind; fields counts the record's
-// fields after its kind (0: a registry snapshot of any length).
+// fields after its kind (0: a registry snapshot of any length); confined
+// says whether a record read back leads only where its step may change
+// things (aside: the journal's folder for files set aside, relative).
 struct UndoRule {
   const wchar_t* kind;
   std::size_t fields;
-  void (*undo)(const RecordFields&);
-  String (*left)(const RecordFields&, const String& why);
+  void (*undo)(const RecordFields&, const Places&);
+  String (*left)(const RecordFields&, const Places&, const String& why);
+  bool (*confined)(const RecordFields&, const String& aside);
 };
 
 const UndoRule kUndoRules[] = {
-    {L"create-folder", 1, CreateFolderUndo, CreateFolderLeft},
-    {L"copy-tree", 1, CopyTreeUndo, CopyTreeLeft},
-    {L"add-file", 1, AddFileUndo, AddFileLeft},
-    {L"replace-file", 2, ReplaceFileUndo, ReplaceFileLeft},
-    {L"move-file", 2, MoveFileUndo, MoveFileLeft},
-    {L"set-aside", 2, SetAsideUndo, SetAsideLeft},
-    {L"remove-folder", 1, RemoveFolderUndo, RemoveFolderLeft},
-    {L"reset-layout", 0, RegistryUndo, RegistryLeft},
-    {L"set-locale", 0, RegistryUndo, RegistryLeft},
+    {L"create-folder", 1, CreateFolderUndo, CreateFolderLeft, CreateFolderConfined},
+    {L"copy-tree", 1, CopyTreeUndo, CopyTreeLeft, CopyTreeConfined},
+    {L"add-file", 1, AddFileUndo, AddFileLeft, AddFileConfined},
+    {L"replace-file", 2, ReplaceFileUndo, ReplaceFileLeft, ReplaceFileConfined},
+    {L"move-file", 2, MoveFileUndo, MoveFileLeft, MoveFileConfined},
+    {L"set-aside", 2, SetAsideUndo, SetAsideLeft, SetAsideConfined},
+    {L"remove-folder", 1, RemoveFolderUndo, RemoveFolderLeft, RemoveFolderConfined},
+    {L"reset-layout", 0, RegistryUndo, RegistryLeft, ResetLayoutConfined},
+    {L"set-locale", 0, RegistryUndo, RegistryLeft, SetLocaleConfined},
 };
 
 const StepRule& RuleOf(StepKind kind) {
@@ -318,19 +487,19 @@ const UndoRule* UndoRuleOf(const RecordFields& record) {
 }
 
 // Takes the records back, last first. Returns what could not be taken back.
-std::vector<String> TakeBack(const std::vector<RecordFields>& records) {
+std::vector<String> TakeBack(const std::vector<RecordFields>& records, const Places& at) {
   std::vector<String> left;
   for (auto it = records.rbegin(); it != records.rend(); ++it) {
     const UndoRule* rule = UndoRuleOf(*it);
     if (rule == nullptr) continue;  // records are checked before they are taken back
     try {
-      rule->undo(*it);
+      rule->undo(*it, at);
     } catch (const FaultInjection::SimulatedKill&) {
       throw;
     } catch (const Exception& e) {
-      left.push_back(rule->left(*it, e.Message()));
+      left.push_back(rule->left(*it, at, e.Message()));
     } catch (const std::exception& e) {
-      left.push_back(rule->left(*it, Utf8ToWide(e.what())));
+      left.push_back(rule->left(*it, at, Utf8ToWide(e.what())));
     }
   }
   return left;
@@ -350,22 +519,36 @@ String OperationName(OperationKind kind) {
 // aside and the journal go; the tool's folder goes too when the restore has
 // ended or when the operation made the folder and took everything back.
 // Best effort: what cannot be deleted stays as harmless clutter.
-void CleanUp(const InstallContext& context, const String& aside, bool removeStateFolder) {
+void CleanUp(const InstallContext& context, const Places& at, const String& aside, bool removeStateFolder) {
   try {
+    at.EnsureInside(StateFolderPath(context));
     if (DirectoryExists(aside)) DeleteDirectoryTree(aside);
     RemoveFile(JournalPath(context));
     const String state = StateFolderPath(context);
     if (removeStateFolder && DirectoryExists(state)) DeleteDirectoryTree(state);
   } catch (const Exception&) {
-    // A path the facility refuses: the clutter stays, and a journal that
-    // stays is finished again at the next start.
+    // A path the facility refuses, or a tool's folder that leads out of the
+    // IDE root: the clutter stays, and a journal that stays is finished
+    // again at the next start.
   }
+}
+
+// Makes the tool's own folder so that only administrators can change what
+// is in it: Administrators and SYSTEM full control, the users read, nothing
+// inherited from the IDE root (whose rights may let anybody write).
+void CreateStateFolder(const String& state) {
+  if (const int fault = FaultInjection::Hit(FaultKind::CreateFolder)) {
+    const int code = FaultInjection::Failed(fault, {state});
+    throw EInOutError(FileSystemNative::SystemErrorText(code), code);
+  }
+  String reason;
+  if (!CreateProtectedFolder(state, ProtectedReaders::Users, reason)) throw EInOutError(reason, 0);
 }
 
 // One application of a plan.
 class Transaction {
  public:
-  Transaction(const OperationPlan& plan, IEngineHost& host) : plan_(plan), host_(host) {}
+  Transaction(const OperationPlan& plan, IEngineHost& host) : plan_(plan), host_(host), at_(plan.context) {}
 
   void Run() {
     Begin();
@@ -379,7 +562,7 @@ class Transaction {
         }
         if (i >= journaled_) JournalAhead(i);
         current_ = i;
-        RuleOf(step.kind).run(step, StepContext{plan_, AsideOf(i)});
+        RuleOf(step.kind).run(step, StepContext{plan_, at_, AsideOf(i)});
       }
       current_ = plan_.steps.size();
       Commit();
@@ -392,7 +575,7 @@ class Transaction {
     } catch (const std::exception& e) {
       TakeBackAndRaise(CurrentStepName(), CurrentTarget(), Utf8ToWide(e.what()));
     }
-    CleanUp(plan_.context, aside_, plan_.kind == OperationKind::Restore);
+    CleanUp(plan_.context, at_, aside_, plan_.kind == OperationKind::Restore);
     host_.SetProgressPosition(100);
   }
 
@@ -403,17 +586,21 @@ class Transaction {
   static constexpr std::size_t kJournalBatch = 512;
 
   // The tool's folder and the journal, whose header is durable before the
-  // first change; then the folder for files set aside.
+  // first change; then the folder for files set aside. The journal names the
+  // aside folder relative to the IDE root, as every record does.
   void Begin() {
     const String state = StateFolderPath(plan_.context);
-    JournalHeader header{plan_.kind, !DirectoryExists(state), String()};
-    for (int n = 0; header.aside.empty() || Exists(header.aside); ++n)
-      header.aside = state + L"\\" + IdeLayout::kAsideFolderName + (n == 0 ? String() : DecimalText(n));
-    aside_ = header.aside;
+    const bool stateFolderNew = !DirectoryExists(state);
+    for (int n = 0; aside_.empty() || Exists(aside_); ++n)
+      aside_ = state + L"\\" + IdeLayout::kAsideFolderName + (n == 0 ? String() : DecimalText(n));
+    const JournalHeader header{plan_.kind, stateFolderNew, at_.Relative(aside_)};
     stateFolderNew_ = header.stateFolderNew;
     try {
-      if (header.stateFolderNew)
-        Attempt(TextId::StepCreateFolder, state, [&] { CreateOneFolder(state); });
+      Attempt(TextId::StepCreateFolder, state, [&] {
+        at_.EnsureFolderOfInside(state);
+        if (header.stateFolderNew) CreateStateFolder(state);
+        at_.EnsureInside(state);
+      });
       Attempt(TextId::StepWriteJournal, JournalPath(plan_.context),
               [&] { journal_.Begin(JournalPath(plan_.context), header); });
       Attempt(TextId::StepCreateFolder, aside_, [&] { CreateOneFolder(aside_); });
@@ -430,7 +617,7 @@ class Transaction {
       const PlanStep& step = plan_.steps[i];
       if (step.kind == StepKind::Progress) continue;
       current_ = i;
-      for (auto& record : RuleOf(step.kind).journal(step, StepContext{plan_, AsideOf(i)})) {
+      for (auto& record : RuleOf(step.kind).journal(step, StepContext{plan_, at_, AsideOf(i)})) {
         journal_.Add(record);
         records_.push_back(std::move(record));
       }
@@ -468,9 +655,9 @@ class Transaction {
       }
     }
     journal_.Close();
-    std::vector<String> left = TakeBack(records_);
+    std::vector<String> left = TakeBack(records_, at_);
     if (left.empty()) {
-      CleanUp(plan_.context, aside_, stateFolderNew_);
+      CleanUp(plan_.context, at_, aside_, stateFolderNew_);
       throw EOperationFailed(FormatMessageText(TextId::OperationFailed, {name, stepText, where, reason}), true);
     }
     throw EOperationFailed(FormatMessageText(TextId::OperationFailedNotUndone,
@@ -488,6 +675,7 @@ class Transaction {
 
   const OperationPlan& plan_;
   IEngineHost& host_;
+  const Places at_;
   JournalWriter journal_;
   std::vector<RecordFields> records_;  // as journaled, in order
   String aside_;
@@ -530,6 +718,17 @@ RecoveryOutcome RecoverUnfinishedOperation(const InstallContext& context) {
     RemoveEmptyStateFolder(context);
     return {};
   }
+  // A tool's folder that is a link, or that others may write, holds records
+  // anybody could have put there: nothing is taken back from it.
+  switch (CheckFolderTrust(StateFolderPath(context))) {
+    case FolderTrust::Link:
+      return {RecoveryResult::NotUndone, FormatMessageText(TextId::StateFolderIsLink, {StateFolderPath(context), path})};
+    case FolderTrust::WritableByOthers:
+      return {RecoveryResult::NotUndone,
+              FormatMessageText(TextId::StateFolderWritableByOthers, {StateFolderPath(context), path})};
+    default:
+      break;
+  }
   JournalContents journal;
   String reason;
   const JournalReadResult read = ReadJournal(path, journal, reason);
@@ -538,6 +737,15 @@ RecoveryOutcome RecoverUnfinishedOperation(const InstallContext& context) {
   if (!intact)
     return {RecoveryResult::NotUndone,
             FormatMessageText(TextId::JournalDamaged, {path, StateFolderPath(context)})};
+  // Intact is not trusted: the check sums say only that no write was torn.
+  // Every record must lead where its step may change things.
+  bool trusted = !journal.started || Confinement::IsAsideFolder(journal.header.aside);
+  for (const auto& record : journal.undos)
+    trusted = trusted && UndoRuleOf(record)->confined(record, journal.header.aside);
+  if (!trusted)
+    return {RecoveryResult::NotUndone,
+            FormatMessageText(TextId::JournalUntrusted, {path, StateFolderPath(context)})};
+  const Places at(context);
   if (!journal.started) {
     // Killed while the journal was being made: nothing had changed yet.
     RemoveFile(path);
@@ -546,12 +754,12 @@ RecoveryOutcome RecoverUnfinishedOperation(const InstallContext& context) {
   }
   const String name = OperationName(journal.header.operation);
   if (journal.committed) {
-    CleanUp(context, journal.header.aside, journal.header.operation == OperationKind::Restore);
+    CleanUp(context, at, at.Full(journal.header.aside), journal.header.operation == OperationKind::Restore);
     return {RecoveryResult::Finished, String()};
   }
-  const std::vector<String> left = TakeBack(journal.undos);
+  const std::vector<String> left = TakeBack(journal.undos, at);
   if (!left.empty())
     return {RecoveryResult::NotUndone, FormatMessageText(TextId::UnfinishedNotUndone, {name, JoinLines(left), path})};
-  CleanUp(context, journal.header.aside, journal.header.stateFolderNew);
+  CleanUp(context, at, at.Full(journal.header.aside), journal.header.stateFolderNew);
   return {RecoveryResult::Undone, FormatMessageText(TextId::UnfinishedUndone, {name})};
 }

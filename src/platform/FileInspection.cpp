@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "FileInspectionNative.h"
+#include "FileSystem.h"
 
 namespace FileInspection {
 
@@ -61,6 +62,10 @@ class TreeWalk {
     above_.push_back(id);
     for (const auto& e : entries) {
       const auto child = fsn::Join(folder, e.name);
+      if (FileSystem::IsReservedName(fsn::FromNative(e.name))) {
+        Report(TreeFinding::Kind::ReservedName, child, String());
+        continue;
+      }
       switch (e.kind) {
         case fsn::Kind::Directory:
           EnterFolder(child);
@@ -87,13 +92,14 @@ class TreeWalk {
     }
     if (fsn::IsDirectory(link))
       EnterFolder(link);
-    else
-      CheckFile(link);  // a link to nothing cannot be read and says so here
+    else if (CheckFile(link))  // a link to nothing cannot be read and says so here
+      Report(TreeFinding::Kind::FileLink, link, String());
   }
 
-  void CheckFile(const fsn::NativePath& file) {
+  bool CheckFile(const fsn::NativePath& file) {
     const OpenCheck c = fin::TryOpen(file, fin::Access::Read);
     if (!c.Ok()) Report(TreeFinding::Kind::UnreadableFile, file, c.reason);
+    return c.Ok();
   }
 
   void ReportUnreadableFolder(const fsn::NativePath& folder) {
@@ -169,6 +175,58 @@ bool IsSameOrInside(const String& inner, const String& outer) {
   FileIdentity outerId;
   if (!fin::Identify(fsn::ToNative(outer), outerId)) return false;
   return NativeIsSameOrInside(fsn::ToNative(inner), outerId);
+}
+
+bool IsSameOrBelowRealPath(const String& inner, const String& outer) {
+#ifdef _WIN32
+  const auto same = [](wchar_t a, wchar_t b) {
+    const auto fold = [](wchar_t c) -> wchar_t {
+      if (c == L'/') return L'\\';
+      return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+    };
+    return fold(a) == fold(b);
+  };
+  const auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+#else
+  const auto same = [](wchar_t a, wchar_t b) { return a == b; };
+  const auto separator = [](wchar_t c) { return c == L'/'; };
+#endif
+  std::size_t n = outer.size();
+  while (n > 0 && separator(outer[n - 1])) --n;  // "C:\" and "/" end in their separator
+  if (n == 0 && !outer.empty()) return !inner.empty() && separator(inner[0]);  // the POSIX root
+  if (n == 0 || inner.size() < n) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (!same(inner[i], outer[i])) return false;
+  return inner.size() == n || separator(inner[n]);
+}
+
+std::optional<WayOut> FindWayOut(const String& folder, const String& root, const std::optional<String>& realRoot) {
+  const auto inside = [&](const std::optional<String>& real) {
+    return realRoot && real && IsSameOrBelowRealPath(*real, *realRoot);
+  };
+  // The nearest folder that exists, from folder up to root.
+  String existing = folder;
+  std::optional<String> real = RealPath(existing);
+  while (!real && existing.size() > root.size()) {
+    const auto cut = existing.find_last_of(L"\\/");
+    if (cut == String::npos || cut + 1 < root.size()) break;
+    existing = existing.substr(0, cut);
+    real = RealPath(existing);
+  }
+  if (inside(real)) return std::nullopt;
+  // Down from root, the first entry that leads out.
+  std::size_t pos = root.size();
+  while (pos < existing.size()) {
+    std::size_t end = existing.find_first_of(L"\\/", pos);
+    if (end == String::npos) end = existing.size();
+    if (end > pos) {
+      const String entry = existing.substr(0, end);
+      const std::optional<String> entryReal = RealPath(entry);
+      if (!inside(entryReal)) return WayOut{entry, entryReal.value_or(String())};
+    }
+    pos = end + 1;
+  }
+  return WayOut{existing, real.value_or(String())};
 }
 
 OpenCheck CheckWritable(const String& file) { return fin::TryOpen(fsn::ToNative(file), fin::Access::Write); }

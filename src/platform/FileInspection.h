@@ -54,6 +54,26 @@ std::vector<FileIdentity> IdentitiesUpward(const String& inner, IdentityCache* c
 // True when one of the identities is outer's.
 bool AnyIs(const std::vector<FileIdentity>& identities, const FileIdentity& outer);
 
+// True when the real location inner (as RealPath or a handle gives it) is the
+// real location outer or lies below it, compared component by component
+// (Windows: letters without case, either separator; POSIX: exactly). Both
+// come from the system's own resolution, so one folder is spelt one way.
+bool IsSameOrBelowRealPath(const String& inner, const String& outer);
+
+// The way out of root that a folder below it (as written: root + relative
+// pieces) takes: nothing when the folder's real location, by handle, lies
+// inside root's real location; else the first entry on the way down from
+// root whose real location lies outside (a link, a junction) with that
+// location ("" when unknown). A folder that does not exist yet is judged by the
+// nearest folder above it that does. realRoot is root's real location,
+// resolved once by the caller (nothing: root cannot be opened, and every
+// folder counts as outside).
+struct WayOut {
+  String entry;
+  String target;
+};
+std::optional<WayOut> FindWayOut(const String& folder, const String& root, const std::optional<String>& realRoot);
+
 // The outcome of trying to open a file.
 enum class OpenFailure {
   None,      // it can be opened
@@ -89,6 +109,9 @@ struct TreeFinding {
     Loop,              // a folder met again below itself (a link to a folder above it)
     UnreadableFile,    // a file that cannot be opened for reading
     UnreadableFolder,  // a folder that cannot be listed
+    FileLink,          // a link to a file (inside the boundary): a copy that
+                       // refuses links would stop at it
+    ReservedName,      // a name Windows reserves (FileSystem::IsReservedName)
   };
   Kind kind;
   String path;    // the entry, as root + the names on the way down
@@ -99,8 +122,10 @@ struct TreeFinding {
 // Walks the tree below root as a tree copy does (links to folders are
 // entered, links to files read) and reports every link that leads outside
 // boundary (not followed further), every folder that would be entered again
-// below itself (not entered), every file that cannot be opened for reading
-// and every folder that cannot be listed. Entries are reported in walk order.
+// below itself (not entered), every file that cannot be opened for reading,
+// every readable link to a file, every entry with a reserved name (not
+// looked into further) and every folder that cannot be listed. Entries are
+// reported in walk order.
 std::vector<TreeFinding> InspectTree(const String& root, const String& boundary);
 
 }  // namespace FileInspection

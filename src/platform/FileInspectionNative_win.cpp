@@ -3,7 +3,6 @@
 // opens with full sharing, and GetDiskFreeSpaceExW.
 #include <windows.h>
 
-#include <vector>
 
 #include "FileInspectionNative.h"
 #include "UniqueHandle.h"
@@ -45,22 +44,6 @@ OpenCheck Failed(OpenFailure failure, DWORD code) {
   return OpenCheck{failure, static_cast<int>(code), FileSystemNative::SystemErrorText(static_cast<int>(code))};
 }
 
-// The final path as GetFinalPathNameByHandleW gives it, asking again with a
-// larger buffer when the first is too small.
-bool FinalPath(HANDLE h, DWORD flags, std::wstring& out) {
-  std::vector<wchar_t> buffer(MAX_PATH + 1);
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const DWORD n = ::GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()), flags);
-    if (n == 0) return false;
-    if (n < buffer.size()) {
-      out.assign(buffer.data(), n);
-      return true;
-    }
-    buffer.resize(n + 1);
-  }
-  return false;
-}
-
 }  // namespace
 
 bool Identify(const NativePath& path, FileInspection::FileIdentity& out) {
@@ -75,25 +58,7 @@ bool Identify(const NativePath& path, FileInspection::FileIdentity& out) {
 
 bool Resolve(const NativePath& path, NativePath& out) {
   const FileHandle h = OpenForAttributes(path);
-  if (!h) return false;
-  std::wstring final;
-  if (FinalPath(h.Get(), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS, final)) {
-    // "\\?\C:\a" -> "C:\a", "\\?\UNC\server\share" -> "\\server\share".
-    static const std::wstring kUnc = L"\\\\?\\UNC\\";
-    static const std::wstring kLocal = L"\\\\?\\";
-    if (final.compare(0, kUnc.size(), kUnc) == 0)
-      final = L"\\\\" + final.substr(kUnc.size());
-    else if (final.compare(0, kLocal.size(), kLocal) == 0)
-      final = final.substr(kLocal.size());
-    out = final;
-    return true;
-  }
-  // A volume without a drive letter: "\\?\Volume{...}\a", usable as it stands.
-  if (FinalPath(h.Get(), FILE_NAME_NORMALIZED | VOLUME_NAME_GUID, final)) {
-    out = final;
-    return true;
-  }
-  return false;
+  return h && FileSystemNative::FinalPathOf(reinterpret_cast<std::intptr_t>(h.Get()), out);
 }
 
 std::size_t RootLength(const NativePath& path) {

@@ -326,6 +326,19 @@ std::size_t PathLengthLimit(PathUse use) { return use == PathUse::Folder ? kMaxF
 
 bool MatchesMask(const String& name, const String& pattern) { return MatchFrom(name, 0, pattern, 0); }
 
+bool IsReservedName(const String& name) {
+  if (name.empty()) return false;
+  if (name.back() == L'.' || name.back() == L' ') return true;
+  // The device name is the part before the first dot, blanks before that dot
+  // ignored ("nul .txt" names the device too).
+  String stem = name.substr(0, name.find(L'.'));
+  while (!stem.empty() && stem.back() == L' ') stem.pop_back();
+  for (auto& c : stem) c = FoldAscii(c);
+  if (stem == L"con" || stem == L"prn" || stem == L"aux" || stem == L"nul") return true;
+  return stem.size() == 4 && (stem.compare(0, 3, L"com") == 0 || stem.compare(0, 3, L"lpt") == 0) &&
+         stem[3] >= L'1' && stem[3] <= L'9';
+}
+
 bool SameFolder(const String& a, const String& b) { return ComparableFolder(a) == ComparableFolder(b); }
 
 namespace {

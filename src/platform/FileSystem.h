@@ -97,6 +97,13 @@ PathProblem CheckPathRules(const String& path, PathUse use);
 // The length a path of that use must stay below (260 or 248).
 std::size_t PathLengthLimit(PathUse use);
 
+// True for a name Windows reserves, which no file of its own can carry: the
+// device names CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9, also with an
+// extension ("aux.htm", "NUL.chs") and letters in any case, and any name that
+// ends in a dot or a blank. Such a name opens the device, or another name,
+// instead of the file.
+bool IsReservedName(const String& name);
+
 // True for a name matched by a pattern of "*" and "?", ASCII letters without case.
 bool MatchesMask(const String& name, const String& pattern);
 // True when both paths name one folder as Windows compares them: relative

@@ -132,6 +132,36 @@ class AppendOnlyFile {
   NativePath path_;
 };
 
+// Where the entry open under the handle (OwnFileTraits::Handle) really lies,
+// every link resolved: GetFinalPathNameByHandleW on Windows ("C:\a",
+// "\\server\share\a", or "\\?\Volume{...}\a" for a volume without a
+// letter), the descriptor's path on POSIX. False when the system cannot tell.
+bool FinalPathOf(std::intptr_t handle, NativePath& out);
+
+// A file opened once to be copied, so that what was checked is what is
+// copied: a link (any reparse point) at its name is not followed but refused,
+// and so is a folder; its real location comes from the open handle, and the
+// copy reads that same handle.
+class SourceFile {
+ public:
+  // Returned by Open for a name that is a link, a reparse point or a folder.
+  static constexpr int kNotPlainFile = -1;
+  // 0, kNotPlainFile or the system's error code.
+  int Open(const NativePath& path);
+  // Where the open file really lies (GetFinalPathNameByHandleW; POSIX: the
+  // descriptor's path); false when the system cannot tell.
+  bool RealPath(NativePath& out) const;
+  // Copies the file's bytes from its start into the new file target (which
+  // must not exist), with what the other copies here carry: times and
+  // attributes on Windows, as CopyFileW does; permissions on POSIX. Nothing is left at target when it
+  // fails. Asks the fault-injection seam as CopyToNewFile does.
+  int CopyToNewFile(const NativePath& target);
+
+ private:
+  UniqueResource<OwnFileTraits> file_;
+  NativePath path_;
+};
+
 // Writes bytes into the new file path and makes it durable before closing.
 int WriteNewFileDurably(const NativePath& path, const std::string& bytes);
 // Reads a file from start to end, handing each piece to sink as it comes, so

@@ -289,6 +289,51 @@ int CopyToNewFile(const NativePath& source, const NativePath& target) {
   return err;
 }
 
+bool FinalPathOf(std::intptr_t handle, NativePath& out) {
+  const std::string link = "/proc/self/fd/" + std::to_string(handle);
+  char buffer[4096];
+  const ssize_t n = ::readlink(link.c_str(), buffer, sizeof(buffer));
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof(buffer)) return false;
+  out.assign(buffer, static_cast<std::size_t>(n));
+  return true;
+}
+
+int SourceFile::Open(const NativePath& path) {
+  path_ = path;
+  file_.Reset(-1);
+  if (path.empty()) return ENOENT;
+  // O_NOFOLLOW refuses a symbolic link at the name itself; O_NONBLOCK keeps a
+  // named pipe from stopping the open, and the type check below refuses it.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!fd) return errno == ELOOP ? kNotPlainFile : errno;
+  struct stat st{};
+  if (::fstat(fd.Get(), &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return kNotPlainFile;
+  file_.Reset(fd.Release());
+  return 0;
+}
+
+bool SourceFile::RealPath(NativePath& out) const { return file_.Valid() && FinalPathOf(file_.Get(), out); }
+
+int SourceFile::CopyToNewFile(const NativePath& target) {
+  if (const int fault = FaultInjection::Hit(FaultKind::Copy))
+    return FaultInjection::Failed(fault, {FromNative(path_), FromNative(target)});
+  if (!file_.Valid()) return EBADF;
+  if (target.empty()) return ENOENT;
+  const int in = static_cast<int>(file_.Get());
+  CopyEnds ends;
+  if (::fstat(in, &ends.source) != 0) return errno;
+  if (::lseek(in, 0, SEEK_SET) != 0) return errno;
+  ends.mode = ends.source.st_mode & 07777;
+  ends.out.Reset(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ends.mode | S_IWUSR));
+  if (!ends.out) return errno;
+  int err = CopyData(in, ends.out.Get(), ends.source.st_size) ? 0 : errno;
+  if (::fchmod(ends.out.Get(), ends.mode) != 0 && err == 0) err = errno;
+  if (!ends.out.Close() && err == 0) err = errno;
+  if (err != 0) ::unlink(target.c_str());
+  return err;
+}
+
 int MoveEntry(const NativePath& from, const NativePath& to) {
   if (const int fault = FaultInjection::Hit(FaultKind::Move))
     return FaultInjection::Failed(fault, {FromNative(from), FromNative(to)});

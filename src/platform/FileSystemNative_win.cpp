@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "FaultInjection.h"
 #include "FileSystemNative.h"
@@ -191,6 +192,43 @@ bool CopyOneFile(const NativePath& source, const NativePath& target, bool failIf
 
 String SystemErrorText(int code) { return SystemMessage(static_cast<DWORD>(code)); }
 
+bool FinalPathOf(std::intptr_t handle, NativePath& out) {
+  const HANDLE h = reinterpret_cast<HANDLE>(handle);
+  // The final path as GetFinalPathNameByHandleW gives it, asking again with a
+  // larger buffer when the first is too small.
+  const auto finalPath = [&](DWORD flags, std::wstring& path) {
+    std::vector<wchar_t> buffer(MAX_PATH + 1);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const DWORD n = ::GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()), flags);
+      if (n == 0) return false;
+      if (n < buffer.size()) {
+        path.assign(buffer.data(), n);
+        return true;
+      }
+      buffer.resize(n + 1);
+    }
+    return false;
+  };
+  std::wstring final;
+  if (finalPath(FILE_NAME_NORMALIZED | VOLUME_NAME_DOS, final)) {
+    // "\\?\C:\a" -> "C:\a", "\\?\UNC\server\share" -> "\\server\share".
+    static const std::wstring kUnc = L"\\\\?\\UNC\\";
+    static const std::wstring kLocal = L"\\\\?\\";
+    if (final.compare(0, kUnc.size(), kUnc) == 0)
+      final = L"\\\\" + final.substr(kUnc.size());
+    else if (final.compare(0, kLocal.size(), kLocal) == 0)
+      final = final.substr(kLocal.size());
+    out = final;
+    return true;
+  }
+  // A volume without a drive letter: "\\?\Volume{...}\a", usable as it stands.
+  if (finalPath(FILE_NAME_NORMALIZED | VOLUME_NAME_GUID, final)) {
+    out = final;
+    return true;
+  }
+  return false;
+}
+
 // ---- Single changes of the all-or-nothing operations ------------------------
 
 namespace {
@@ -217,6 +255,74 @@ int CopyToNewFile(const NativePath& source, const NativePath& target) {
   if (source.empty() || target.empty()) return ERROR_PATH_NOT_FOUND;
   // CopyFileW removes a partly written target itself when the copy fails.
   return ::CopyFileW(source.c_str(), target.c_str(), TRUE) ? 0 : LastError();
+}
+
+int SourceFile::Open(const NativePath& path) {
+  path_ = path;
+  file_.Reset(-1);
+  if (path.empty()) return ERROR_PATH_NOT_FOUND;
+  // FILE_FLAG_OPEN_REPARSE_POINT opens a link or junction itself instead of
+  // what it leads to; its attribute then refuses it below.
+  FileHandle h(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!h) return LastError();
+  // The basic information only: GetFileInformationByHandle would also ask
+  // for the volume's serial number, which costs Wine a trip to its mount
+  // manager for every file.
+  FILE_BASIC_INFO info{};
+  if (!::GetFileInformationByHandleEx(h.Get(), FileBasicInfo, &info, sizeof(info))) return LastError();
+  if (info.FileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) return kNotPlainFile;
+  file_.Reset(reinterpret_cast<std::intptr_t>(h.Release()));
+  return 0;
+}
+
+bool SourceFile::RealPath(NativePath& out) const {
+  return file_.Valid() && FinalPathOf(file_.Get(), out);
+}
+
+int SourceFile::CopyToNewFile(const NativePath& target) {
+  if (const int fault = FaultInjection::Hit(FaultKind::Copy))
+    return FaultInjection::Failed(fault, {FromNative(path_), FromNative(target)});
+  if (!file_.Valid()) return ERROR_INVALID_HANDLE;
+  if (target.empty()) return ERROR_PATH_NOT_FOUND;
+  const HANDLE in = reinterpret_cast<HANDLE>(file_.Get());
+  FILE_BASIC_INFO info{};
+  if (!::GetFileInformationByHandleEx(in, FileBasicInfo, &info, sizeof(info))) return LastError();
+  const auto fileTime = [](const LARGE_INTEGER& t) {
+    return FILETIME{static_cast<DWORD>(t.LowPart), static_cast<DWORD>(t.HighPart)};
+  };
+  const FILETIME created = fileTime(info.CreationTime), accessed = fileTime(info.LastAccessTime),
+                 written = fileTime(info.LastWriteTime);
+  LARGE_INTEGER start{};
+  if (!::SetFilePointerEx(in, start, nullptr, FILE_BEGIN)) return LastError();
+  FileHandle out(::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!out) return LastError();
+  int err = 0;
+  std::vector<char> buffer(256 * 1024);
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(in, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+      err = LastError();
+      break;
+    }
+    if (got == 0) break;
+    if ((err = WriteAll(out.Get(), buffer.data(), got)) != 0) break;
+  }
+  // The times and attributes CopyFileW carries over.
+  if (err == 0 && !::SetFileTime(out.Get(), &created, &accessed, &written))
+    err = LastError();
+  if (!out.Close() && err == 0) err = LastError();
+  constexpr DWORD kCarried = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                             FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  if (err == 0 && (info.FileAttributes & kCarried) != 0 &&
+      !::SetFileAttributesW(target.c_str(), info.FileAttributes & kCarried))
+    err = LastError();
+  if (err != 0) {
+    ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::DeleteFileW(target.c_str());
+  }
+  return err;
 }
 
 int MoveEntry(const NativePath& from, const NativePath& to) {

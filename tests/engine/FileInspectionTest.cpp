@@ -246,6 +246,10 @@ const char* KindName(TreeFinding::Kind k) {
       return "UnreadableFile";
     case TreeFinding::Kind::UnreadableFolder:
       return "UnreadableFolder";
+    case TreeFinding::Kind::FileLink:
+      return "FileLink";
+    case TreeFinding::Kind::ReservedName:
+      return "ReservedName";
   }
   return "?";
 }
@@ -301,6 +305,41 @@ const TreeCase kTreeCases[] = {
        return links.File(root + L"\\gone.xml", root + L"\\never-there.xml");
      },
      {{K::UnreadableFile, L"gone.xml"}},
+     false,
+     true},
+    {"file link inside the pack: the copy opens no link",
+     [](const String& pack, const String& root, ScopedLinks& links, const String&) {
+       WriteTextFile(pack + L"\\shared.xml", "s");
+       MakeDirs(root);
+       return links.File(root + L"\\news.xml", pack + L"\\shared.xml");
+     },
+     {{K::FileLink, L"news.xml"}},
+     false,
+     true},
+    // Names Windows reserves cannot be made through the Windows API at all.
+    {"device name with an extension",
+     [](const String&, const String& root, ScopedLinks&, const String&) {
+       WriteTextFile(root + L"\\index.html", "i");
+       WriteTextFile(root + L"\\aux.htm", "a");
+       return true;
+     },
+     {{K::ReservedName, L"aux.htm"}},
+     false,
+     true},
+    {"folder whose name ends in a dot is not entered",
+     [](const String&, const String& root, ScopedLinks&, const String&) {
+       WriteTextFile(root + L"\\img.\\logo.png", "l");
+       return true;
+     },
+     {{K::ReservedName, L"img."}},
+     false,
+     true},
+    {"name ending in a blank",
+     [](const String&, const String& root, ScopedLinks&, const String&) {
+       WriteTextFile(root + L"\\news.xml ", "n");
+       return true;
+     },
+     {{K::ReservedName, L"news.xml "}},
      false,
      true},
 };

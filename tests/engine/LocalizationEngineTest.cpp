@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "EngineFixture.h"
+#include "FileInspection.h"
 #include "FileSystem.h"
 #include "IdeLayout.h"
 #include "LocalizationEngine.h"
@@ -335,7 +336,7 @@ TEST_F(EngineTest, WhatCannotBeDoneIsRefusedBeforeAnyChange) {
     std::function<void(EngineLayout&)> arrange;
     std::function<String(EngineLayout&)> message;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"missing ObjRepos\\en", [](EngineLayout& l) { FileSystem::DeleteDirectoryTree(l.ide + L"ObjRepos\\en"); },
        [](EngineLayout& l) { return L"找不到文件夹 " + l.ide + L"ObjRepos\\en。"; }},
       {"missing pack welcome page folder",
@@ -349,7 +350,30 @@ TEST_F(EngineTest, WhatCannotBeDoneIsRefusedBeforeAnyChange) {
        [](EngineLayout& l) {
          return l.ide + L"bin\\a.chs.lumivar-new 已经存在，本程序要用这个名字存放临时文件，请移走它后再试。";
        }},
+      // A file where the operation needs a folder.
+      {"a file named bin\\EN_bak", [](EngineLayout& l) { WriteTextFile(l.ide + L"bin\\EN_bak", "mine"); },
+       [](EngineLayout& l) { return FormatMessageText(TextId::PlanFileWhereFolder, {l.ide + L"bin\\EN_bak"}); }},
+      {"a file named Lumivar.state", [](EngineLayout& l) { WriteTextFile(l.ide + L"Lumivar.state", "mine"); },
+       [](EngineLayout& l) { return FormatMessageText(TextId::PlanFileWhereFolder, {l.ide + L"Lumivar.state"}); }},
+      {"a file named like a Chinese folder",
+       [](EngineLayout& l) { WriteTextFile(l.ide + L"Welcomepage\\xml\\chs", "mine"); },
+       [](EngineLayout& l) {
+         return FormatMessageText(TextId::PlanFileWhereFolder, {l.ide + L"Welcomepage\\xml\\chs"});
+       }},
   };
+#ifndef _WIN32
+  // Wine keeps Windows' case-insensitive names and cannot make such a pair.
+  cases.push_back({"pack names that differ only in case",
+                   [](EngineLayout& l) {
+                     WriteTextFile(l.tool + L"bin\\DUP.chs", "1");
+                     WriteTextFile(l.tool + L"bin\\dup.chs", "2");
+                     WriteTextFile(l.tool + L"bin\\readme.txt", "not copied");
+                     WriteTextFile(l.tool + L"bin\\README.TXT", "not copied");
+                   },
+                   [](EngineLayout& l) {
+                     return FormatMessageText(TextId::PackNamesCollide, {l.tool + L"bin\\DUP.chs", l.tool + L"bin\\dup.chs"});
+                   }});
+#endif
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
@@ -366,6 +390,31 @@ TEST_F(EngineTest, WhatCannotBeDoneIsRefusedBeforeAnyChange) {
     EXPECT_EQ(CaptureState(l), before);
     EXPECT_EQ(InstalledLanguage(l.Context()), IdeLanguage::English);
   }
+}
+
+TEST_F(EngineTest, IdeRootThatIsNoFullPathOfADriveIsRefused) {
+  EngineLayout l;
+  l.MakeIde();
+  l.MakePack({L"a.chs"});
+#ifdef _WIN32
+  const std::vector<String> roots = {L"IDE\\", L"C:IDE\\", L"\\\\?\\" + l.ide, L"\\\\.\\" + l.ide,
+                                     L"\\\\server\\share\\IDE\\", L"\\IDE\\"};
+#else
+  const std::vector<String> roots = {L"IDE\\", L"ide\\", L"C:\\IDE\\"};
+#endif
+  const WorldState before = CaptureState(l);
+  for (const auto& root : roots) {
+    SCOPED_TRACE(WideToUtf8(root));
+    const InstallContext context{l.tool, root, false};
+    for (const bool switching : {true, false}) {
+      RecordingHost host;
+      EXPECT_EQ(RefusalOf([&] { switching ? SwitchToChinese(context, host) : RestoreEnglish(context, host); }),
+                L"操作没有开始，IDE 的文件和注册表都没有改动。原因：\r\n" +
+                    FormatMessageText(TextId::IdeRootNotAbsolute, {root}));
+    }
+  }
+  EXPECT_EQ(CaptureState(l), before);
+  ExpectLayoutUntouched();
 }
 
 TEST_F(EngineTest, ReadOnlyEntriesInInstalledTrees) {
@@ -431,6 +480,7 @@ TEST_F(EngineTest, RefusedLocaleWriteTakesEverythingBack) {
   for (const bool switching : {true, false}) {
     SCOPED_TRACE(switching ? "switch" : "restore");
     ClearIdeRegistry();
+    SetValue(String(kBds), L"ProductVersion", L"21.0");  // an IDE the start-up checks found
     SetLocaleValue(L"A", L"DE");
     SetLocaleValue(L"B", L"EN");
     SetLocaleValue(L"C", L"EN");
@@ -513,6 +563,150 @@ TEST_F(EngineTest, DeletionsLeaveLinkTargetsAlone) {
   }
 }
 
+namespace {
+
+// A folder outside both the IDE and the pack, holding files named like those
+// the operations copy and install, each with the text "outside".
+String MakeOutside(const EngineLayout& l) {
+  const String outside = l.temp.Sub(L"outside");
+  for (const wchar_t* name : {L"index.html", L"img\\logo.png", L"bdshome.css", L"yapp.css", L"site.css",
+                              L"Repository.xml", L"Delphi\\Form.pas", L"a.chs"})
+    WriteTextFile(outside + L"\\" + name, "outside");
+  return outside;
+}
+
+// The outside folder's files with their bytes.
+std::vector<std::string> Contents(const String& folder) {
+  std::vector<std::string> out;
+  for (const auto& entry : TreeListing(folder))
+    out.push_back(WideToUtf8(entry) + (entry.back() == L'\\' ? std::string() : "=" + ReadTextFile(folder + L"\\" + entry)));
+  return out;
+}
+
+// Puts a link to target where the folder was (the folder moves beside it).
+void ReplaceByLink(const EngineLayout& l, const String& folder, const String& target) {
+  FileSystem::MoveEntry(folder, l.temp.Sub(L"moved-away"));
+  EXPECT_TRUE(MakeFolderLink(folder, target));
+}
+
+String Real(const String& path) { return FileInspection::RealPath(path).value_or(L"<no real path>"); }
+
+// A host that changes the world once, at the first progress position: after
+// the checks and the first changes, before the copies and deletions.
+class ChangingHost : public RecordingHost {
+ public:
+  explicit ChangingHost(std::function<void()> change) : change_(std::move(change)) {}
+  void SetProgressPosition(int position) override {
+    if (change_) std::exchange(change_, nullptr)();
+    RecordingHost::SetProgressPosition(position);
+  }
+
+ private:
+  std::function<void()> change_;
+};
+
+}  // namespace
+
+TEST_F(EngineTest, IdeFolderLinkedOutsideIsRefusedBeforeAnyChange) {
+  struct Case {
+    const char* what;
+    bool restore;
+    const wchar_t* linked;  // the IDE folder that becomes a link to the outside folder
+  };
+  const Case cases[] = {
+      {"switch: the style sheets lead outside", false, L"Welcomepage\\css"},
+      {"switch: the welcome pages lead outside", false, L"Welcomepage"},
+      {"switch: bin leads outside", false, L"bin"},
+      {"restore: the Chinese welcome page leads outside", true, L"Welcomepage\\chs"},
+      {"restore: the Chinese object repository leads outside", true, L"ObjRepos\\chs"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EngineLayout l;
+    l.MakeIde();
+    l.MakePack({L"a.chs"});
+    if (c.restore) {
+      RecordingHost host;
+      SwitchToChinese(l.Context(), host);
+    }
+    const String outside = MakeOutside(l);
+    const String link = l.ide + c.linked;
+    ReplaceByLink(l, link, outside);
+    const WorldState before = CaptureState(l);
+    const auto outsideBefore = Contents(outside);
+    RecordingHost host;
+    const String message = RefusalOf([&] {
+      c.restore ? RestoreEnglish(l.Context(), host) : SwitchToChinese(l.Context(), host);
+    });
+    EXPECT_NE(message.find(FormatMessageText(TextId::IdeFolderLinkOutside, {link, Real(outside)})), String::npos)
+        << WideToUtf8(message);
+    EXPECT_EQ(CaptureState(l), before);
+    EXPECT_EQ(Contents(outside), outsideBefore);
+    RemoveLinkForCleanup(link);
+  }
+}
+
+TEST_F(EngineTest, LinksMadeAfterTheChecksAreNotFollowed) {
+  struct Case {
+    const char* what;
+    bool restore;
+    const wchar_t* swapped;  // below the tool folder (switch) or the IDE root (restore)
+    bool fileLink;
+  };
+  const Case cases[] = {
+      {"switch: a pack folder becomes a link outside", false, L"Welcomepage\\chs", false},
+      {"switch: a pack file becomes a link outside", false, L"bin\\a.chs", true},
+      {"restore: a Chinese folder of the IDE becomes a link outside", true, L"Welcomepage\\chs", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EngineLayout l;
+    l.MakeIde();
+    l.MakePack({L"a.chs"});
+    if (c.restore) {
+      RecordingHost host;
+      SwitchToChinese(l.Context(), host);
+      // A page of the user's: the restore then deletes the installed pages one by one.
+      WriteTextFile(l.ide + L"Welcomepage\\chs\\mine.htm", "the user's");
+    }
+    const String outside = MakeOutside(l);
+    const String swapped = (c.restore ? l.ide : l.tool) + c.swapped;
+    const WorldState before = CaptureState(l);
+    const auto outsideBefore = Contents(outside);
+    ChangingHost host([&] {
+      if (c.fileLink) {
+        FileSystem::MoveEntry(swapped, l.temp.Sub(L"moved-away"));
+        // Under Wine the link shows as the file it leads to (no reparse point,
+        // so the helper cannot see it made): reading it tells.
+        EXPECT_TRUE(MakeFileLink(swapped, outside + L"\\a.chs") ||
+                    (RunningUnderWine() && ReadTextFile(swapped) == "outside"));
+      } else {
+        ReplaceByLink(l, swapped, outside);
+      }
+    });
+    const OperationFailure failure = FailureOf([&] {
+      c.restore ? RestoreEnglish(l.Context(), host) : SwitchToChinese(l.Context(), host);
+    });
+    EXPECT_TRUE(failure.undone) << WideToUtf8(failure.message);
+    // A link to a file is refused as a link; Wine shows a Unix link to a file
+    // as the file itself, and the copy then refuses it by where it really lies.
+    const String expected =
+        c.fileLink && !RunningUnderWine() ? FormatMessageText(TextId::CopySourceIsLink, {swapped})
+        : c.restore                       ? FormatMessageText(TextId::IdeFolderLinkOutside, {swapped, Real(outside)})
+                                          : Real(outside);  // the copy names where the file really lies
+    EXPECT_NE(failure.message.find(expected), String::npos) << WideToUtf8(failure.message);
+    // Nothing of the outside folder came into the IDE, and nothing in it changed.
+    for (const auto& line : CaptureState(l).files)
+      if (line.rfind("ide:", 0) == 0) {
+        EXPECT_EQ(line.find("=outside"), std::string::npos) << line;
+      }
+    EXPECT_EQ(Contents(outside), outsideBefore);
+    RemoveLinkForCleanup(swapped);
+    FileSystem::MoveEntry(l.temp.Sub(L"moved-away"), swapped);
+    EXPECT_EQ(CaptureState(l), before);
+  }
+}
+
 TEST_F(EngineTest, RefusesWhenPackAndIdeShareAFolder) {
   TempDir t;
   const String root = t.Path() + L"\\Studio\\";
@@ -544,59 +738,6 @@ TEST_F(EngineTest, RefusesWhenPackAndIdeShareAFolder) {
   EXPECT_EQ(TreeListing(root), before);
   ExpectLayoutUntouched();
   EXPECT_EQ(LocaleValue(L"Other"), L"DE");
-}
-
-// The IDE root must be a full path on a drive: a relative one would name a
-// folder that depends on the current folder, and device or network forms are
-// not an installed IDE's. Refused before anything, with that reason.
-TEST(IdeRoot, OnlyFullDrivePathsAreWorkedOn) {
-  struct Case {
-    const wchar_t* root;
-    bool sound;
-  };
-  const Case cases[] = {
-#ifdef _WIN32
-      {L"C:\\Program Files (x86)\\Embarcadero\\Studio\\15.0\\", true},
-      {L"d:\\", true},
-      {L"IDE\\", false},
-      {L"\\IDE\\", false},
-      {L"C:IDE\\", false},
-      {L"\\\\?\\C:\\IDE\\", false},
-      {L"\\\\.\\C:\\IDE\\", false},
-      {L"\\\\server\\share\\IDE\\", false},
-      {L"1:\\IDE\\", false},
-#else
-      {L"/opt/ide\\", true},
-      {L"\\opt\\ide\\", true},
-      {L"ide\\", false},
-      {L"C:\\IDE\\", false},
-#endif
-      {L"", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(WideToUtf8(c.root));
-    const std::optional<String> problem = IdeRootProblem(c.root);
-    EXPECT_EQ(!problem.has_value(), c.sound);
-    if (problem) {
-      EXPECT_EQ(*problem, FormatMessageText(TextId::IdeRootNotAbsolute, {c.root}));
-    }
-  }
-}
-
-TEST_F(EngineTest, RelativeIdeRootIsRefusedBeforeAnything) {
-  EngineLayout l;
-  l.MakeIde();
-  l.MakePack({L"a.chs"});
-  const WorldState before = CaptureState(l);
-  const InstallContext relative{l.tool, L"Studio\\", false};
-  for (const bool switching : {true, false}) {
-    RecordingHost host;
-    EXPECT_EQ(ErrorOf([&] { switching ? SwitchToChinese(relative, host) : RestoreEnglish(relative, host); }),
-              FormatMessageText(TextId::IdeRootNotAbsolute, {L"Studio\\"}));
-    EXPECT_TRUE(host.events.empty());
-  }
-  EXPECT_EQ(RecoverUnfinishedOperation(relative).result, RecoveryResult::NothingFound);
-  EXPECT_EQ(CaptureState(l), before);
 }
 
 // The IDE's processes as both programs ask about and end them: by program

@@ -156,6 +156,30 @@ const PackCase kPackCases[] = {
        return Findings{Text(TextId::PackFileUnreadable, {l.tool + L"bin\\c.chs", ReadReason(l.tool + L"bin\\c.chs")})};
      },
      PackCase::PosixOnly},
+    {"a resource file linked to another file of the pack: the copy opens no link",
+     [](EngineLayout& l, ScopedLinks& links, auto&) {
+       WriteTextFile(l.tool + L"bin\\shared.dat", "s");
+       return links.File(l.tool + L"bin\\b.chs", l.tool + L"bin\\shared.dat");
+     },
+     [](const EngineLayout& l) { return Findings{Text(TextId::PackFileIsLink, {l.tool + L"bin\\b.chs"})}; },
+     PackCase::PosixOnly},
+    // Names Windows reserves cannot be made through the Windows API at all.
+    {"device names and names ending in a dot or blank",
+     [](EngineLayout& l, ScopedLinks&, auto&) {
+       WriteTextFile(l.tool + L"bin\\NUL.chs", "n");
+       WriteTextFile(l.tool + L"bin\\con.txt", "not copied: no .chs");
+       WriteTextFile(l.tool + L"Welcomepage\\xml\\chs\\aux.xml", "a");
+       WriteTextFile(l.tool + L"Welcomepage\\xsl\\chs\\news.xsl.", "d");
+       WriteTextFile(l.tool + L"Welcomepage\\css\\print.css ", "b");
+       return true;
+     },
+     [](const EngineLayout& l) {
+       return Findings{Text(TextId::PackNameReserved, {l.tool + L"bin\\NUL.chs"}),
+                       Text(TextId::PackNameReserved, {l.tool + L"Welcomepage\\xml\\chs\\aux.xml"}),
+                       Text(TextId::PackNameReserved, {l.tool + L"Welcomepage\\xsl\\chs\\news.xsl."}),
+                       Text(TextId::PackNameReserved, {l.tool + L"Welcomepage\\css\\print.css "})};
+     },
+     PackCase::PosixOnly},
     {"a resource file held by another program",
      [](EngineLayout& l, ScopedLinks&, auto& held) { return Hold(l.tool + L"bin\\a.chs", held); },
      [](const EngineLayout& l) {

@@ -16,7 +16,10 @@
 #include "Journal.h"
 #include "LocalizationEngine.h"
 #include "MessageTable.h"
+#include "ProtectedFolder.h"
 #include "RecordLines.h"
+#include "Registry.h"
+#include "RegistrySnapshot.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -24,6 +27,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #endif
@@ -340,19 +344,18 @@ TEST_F(TransactionTest, JournalIsPlainTextWrittenAheadOfEachStep) {
   EXPECT_FALSE(decoded.tornTail);
   ASSERT_GT(decoded.records.size(), 6u);
   const auto& r = decoded.records;
-  EXPECT_EQ(r[0], (RecordFields{L"lumivar-journal", L"1"}));
+  EXPECT_EQ(r[0], (RecordFields{L"lumivar-journal", L"2"}));
   EXPECT_EQ(r[1], (RecordFields{L"operation", L"switch"}));
   EXPECT_EQ(r[2], (RecordFields{L"state-folder", L"new"}));
-  EXPECT_EQ(r[3], (RecordFields{L"aside", s.l.ide + L"Lumivar.state\\aside"}));
+  // Every path is relative to the IDE root.
+  EXPECT_EQ(r[3], (RecordFields{L"aside", L"Lumivar.state\\aside"}));
   EXPECT_EQ(r[4][0], L"undo");
   EXPECT_EQ(r[4][1], L"reset-layout");
   EXPECT_EQ(r[4][2], String(kBds) + L"\\Toolbars");
   // The line as it stands in the file.
-  const std::string addFile = "undo\tadd-file\t" + WideToUtf8(s.l.ide) + "bin\\a.chs\t#";
+  const std::string addFile = "undo\tadd-file\tbin\\a.chs\t#";
   EXPECT_NE(text.find("\n" + addFile), std::string::npos) << text;
-  EXPECT_NE(text.find("undo\treplace-file\t" + WideToUtf8(s.l.ide) + "bin\\B.CHS\t" + WideToUtf8(s.l.ide) +
-                      "bin\\EN_bak\\B.CHS\t#"),
-            std::string::npos);
+  EXPECT_NE(text.find("undo\treplace-file\tbin\\B.CHS\tbin\\EN_bak\\B.CHS\t#"), std::string::npos);
   EXPECT_EQ(text.find("commit"), std::string::npos);
 
   // A last record cut short by a power loss is a step that never ran: the
@@ -436,6 +439,234 @@ TEST_F(TransactionTest, DamagedInstalledListRefusesTheRestoreAndChangesNothing) 
   RecordingHost host;
   RestoreEnglish(s.Context(), host);
   EXPECT_EQ(InstalledLanguage(s.Context()), IdeLanguage::English);
+}
+
+// ---------------------------------------------------------------- records from outside
+
+namespace {
+
+const wchar_t* const kDecoyKey = L"\\Software\\LumivarDecoy";
+
+// What a crafted record would change if it were followed: a folder beside
+// the IDE root with files of somebody else's, and a registry key outside the
+// IDE's with a value.
+struct Decoy {
+  explicit Decoy(const EngineLayout& l) : folder(l.temp.Sub(L"decoy")) {
+    WriteTextFile(folder + L"\\victim.txt", "victim");
+    WriteTextFile(folder + L"\\sys\\version.dll", "system dll");
+    ClearKey();
+    SetValue(kDecoyKey, L"Run", L"decoy");
+  }
+  ~Decoy() { ClearKey(); }
+  static void ClearKey() {
+    TRegistry r;
+    r.SetRootKey(kHkeyCurrentUser);
+    r.DeleteKey(kDecoyKey);
+  }
+  // The folder's files with their bytes, and the key's value.
+  std::vector<std::string> State() const {
+    std::vector<std::string> out;
+    for (const auto& entry : TreeListing(folder)) {
+      const bool isFolder = !entry.empty() && entry.back() == L'\\';
+      out.push_back(WideToUtf8(entry) + (isFolder ? std::string() : "=" + ReadTextFile(folder + L"\\" + entry)));
+    }
+    TRegistry r(kKeyRead);
+    r.SetRootKey(kHkeyCurrentUser);
+    out.push_back(r.OpenKeyReadOnly(kDecoyKey) ? "Run=" + WideToUtf8(r.ReadString(L"Run")) : "<no key>");
+    return out;
+  }
+  String folder;
+};
+
+RecordFields SnapshotRecord(const wchar_t* kind, const String& key, bool wholeTree, bool present,
+                            std::vector<RegistryKeyCopy> keys = {}) {
+  RegistrySnapshot snapshot;
+  snapshot.keyPath = key;
+  snapshot.wholeTree = wholeTree;
+  snapshot.present = present;
+  snapshot.keys = std::move(keys);
+  RecordFields r{L"undo", kind};
+  AppendSnapshotFields(snapshot, r);
+  return r;
+}
+
+// A journal of an unfinished (or, with commit, finished) switch with the
+// given records, every line with its right check sum.
+std::string CraftedJournal(const String& aside, const std::vector<RecordFields>& records, bool commit) {
+  std::string text = EncodeRecordLine({L"lumivar-journal", L"2"}) + EncodeRecordLine({L"operation", L"switch"}) +
+                     EncodeRecordLine({L"state-folder", L"existing"}) + EncodeRecordLine({L"aside", aside});
+  for (const auto& r : records) text += EncodeRecordLine(r);
+  if (commit) text += EncodeRecordLine({L"commit"});
+  return text;
+}
+
+}  // namespace
+
+TEST_F(TransactionTest, CraftedJournalsAreUntrustedAndChangeNothing) {
+  Scenario s(Op::Restore);
+  const Decoy decoy(s.l);
+  const String aside = L"Lumivar.state\\aside";
+  const std::vector<RegistryKeyCopy> evilValue = {
+      {String(), {{L"Run", 1, {'e', 0, 'v', 0, 'i', 0, 'l', 0, 0, 0}}}}};
+  struct Case {
+    const char* what;
+    std::vector<RecordFields> records;
+    String aside;
+    bool commit = false;
+  };
+  const Case cases[] = {
+      {"a path outside the IDE root", {{L"undo", L"add-file", L"..\\decoy\\victim.txt"}}, aside},
+      {"..\\ inside a path", {{L"undo", L"add-file", L"bin\\..\\..\\decoy\\victim.txt"}}, aside},
+      {"an absolute path", {{L"undo", L"add-file", decoy.folder + L"\\victim.txt"}}, aside},
+      {"a drive", {{L"undo", L"remove-folder", L"C:\\Lumivar-decoy"}}, aside},
+      {"a UNC path", {{L"undo", L"set-aside", L"\\\\server\\share\\x", aside + L"\\1"}}, aside},
+      {"a colon stream", {{L"undo", L"add-file", L"bin\\a.chs:evil"}}, aside},
+      {"a device name", {{L"undo", L"add-file", L"bin\\CON.chs"}}, aside},
+      {"a name ending in a dot", {{L"undo", L"add-file", L"bin\\a.chs."}}, aside},
+      {"a tree copy of bin", {{L"undo", L"copy-tree", L"bin"}}, aside},
+      {"an added file that is the IDE's own", {{L"undo", L"add-file", L"bin\\bds.exe"}}, aside},
+      {"an IDE file moved out", {{L"undo", L"move-file", L"..\\decoy\\other.dll", L"bin\\other.dll"}}, aside},
+      {"a DLL moved into the system folder",
+       {{L"undo", L"move-file", L"..\\decoy\\sys\\version2.dll", L"bin\\a.chs"}},
+       aside},
+      {"a file set aside outside the aside folder",
+       {{L"undo", L"set-aside", L"bin\\bds.exe", L"Lumivar.state\\kept\\x"}},
+       aside},
+      {"the aside folder is the IDE's bin (committed)", {}, L"bin", true},
+      {"the aside folder is outside (committed)", {}, L"..\\decoy", true},
+      {"the aside folder is the tool's kept files (committed)", {}, L"Lumivar.state\\kept", true},
+      {"a layout reset of another key", {SnapshotRecord(L"reset-layout", kDecoyKey, true, false)}, aside},
+      {"a layout reset of another IDE version",
+       {SnapshotRecord(L"reset-layout", L"\\Software\\Embarcadero\\BDS\\14.0", true, false)},
+       aside},
+      {"a layout reset of every Embarcadero setting",
+       {SnapshotRecord(L"reset-layout", L"\\Software\\Embarcadero", true, false)},
+       aside},
+      {"locale values written to another key", {SnapshotRecord(L"set-locale", kDecoyKey, false, true, evilValue)}, aside},
+  };
+  SetValue(L"\\Software\\Embarcadero\\BDS\\14.0", L"RootDir", L"C:\\Other IDE\\");
+  const String path = JournalPath(s.Context());
+  const WorldState before = CaptureState(s.l);
+  const auto decoyBefore = decoy.State();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteTextFile(path, CraftedJournal(c.aside, c.records, c.commit));
+    const WorldState withJournal = CaptureState(s.l);
+    const RecoveryOutcome outcome = RecoverUnfinishedOperation(s.Context());
+    EXPECT_EQ(outcome.result, RecoveryResult::NotUndone);
+    EXPECT_EQ(outcome.message, FormatMessageText(TextId::JournalUntrusted, {path, s.l.ide + L"Lumivar.state"}));
+    EXPECT_EQ(CaptureState(s.l), withJournal);
+    EXPECT_EQ(decoy.State(), decoyBefore);
+    EXPECT_EQ(InstalledLanguage(s.Context()), IdeLanguage::Unfinished);
+    FileSystem::RemoveFile(path);
+  }
+  EXPECT_EQ(CaptureState(s.l), before);
+  // The same kinds of record, leading where they may, are taken back.
+  WriteTextFile(path, CraftedJournal(aside, {{L"undo", L"add-file", L"ObjRepos\\chs\\new.pas"}}, false));
+  WriteTextFile(s.l.ide + L"ObjRepos\\chs\\new.pas", "made by the operation");
+  EXPECT_EQ(RecoverUnfinishedOperation(s.Context()).result, RecoveryResult::Undone);
+  EXPECT_FALSE(PathExists(s.l.ide + L"ObjRepos\\chs\\new.pas"));
+  EXPECT_EQ(decoy.State(), decoyBefore);
+}
+
+TEST_F(TransactionTest, CraftedInstalledListsAreUntrustedAndRefuseTheRestore) {
+  Scenario s(Op::Restore);
+  const Decoy decoy(s.l);
+  const String path = InstalledListPath(s.Context());
+  const std::string intact = ReadTextFile(path);
+  std::vector<InstalledEntry> entries;
+  ASSERT_EQ(ReadInstalledList(s.Context(), entries), InstalledListState::Read);
+  using K = InstalledKind;
+  const std::pair<const char*, InstalledEntry> cases[] = {
+      {"a file outside the IDE root", {K::File, L"..\\decoy\\victim.txt", true, L"bin\\a.chs", L""}},
+      {"..\\ inside a path", {K::File, L"bin\\..\\..\\decoy\\victim.txt", true, L"bin\\a.chs", L""}},
+      {"an absolute path", {K::File, decoy.folder + L"\\victim.txt", true, L"bin\\a.chs", L""}},
+      {"a drive", {K::File, L"C:\\Windows\\System32\\version.dll", true, L"bin\\a.chs", L""}},
+      {"a UNC path", {K::File, L"\\\\server\\share\\a.chs", true, L"bin\\a.chs", L""}},
+      {"a colon stream", {K::File, L"bin\\a.chs:evil", true, L"bin\\a.chs", L""}},
+      {"a device name", {K::File, L"Welcomepage\\chs\\aux.htm", true, L"Welcomepage\\chs\\aux.htm", L""}},
+      {"a kept file put back into the system folder",
+       {K::File, L"..\\decoy\\sys\\version.dll", true, L"bin\\a.chs", L"bin\\EN_bak\\B.CHS"}},
+      {"a kept file from outside", {K::File, L"bin\\a.chs", true, L"bin\\a.chs", L"..\\decoy\\victim.txt"}},
+      {"an IDE file that no switch installs", {K::File, L"bin\\bds.exe", true, L"bin\\a.chs", L""}},
+      {"a folder of the IDE's own", {K::Folder, L"bin", false, L"", L""}},
+      {"a source outside the pack", {K::File, L"bin\\a.chs", true, L"..\\..\\decoy\\victim.txt", L""}},
+  };
+  const WorldState before = CaptureState(s.l);
+  const auto decoyBefore = decoy.State();
+  for (const auto& [what, crafted] : cases) {
+    SCOPED_TRACE(what);
+    std::vector<InstalledEntry> list = entries;
+    list.push_back(crafted);
+    WriteTextFile(path, EncodeInstalledList(list));
+    std::vector<InstalledEntry> read;
+    EXPECT_EQ(ReadInstalledList(s.Context(), read), InstalledListState::Untrusted);
+    EXPECT_TRUE(read.empty());
+    RecordingHost host;
+    const String message = RefusalOf([&] { RestoreEnglish(s.Context(), host); });
+    EXPECT_NE(message.find(FormatMessageText(TextId::InstalledListUntrusted, {path})), String::npos)
+        << WideToUtf8(message);
+    WriteTextFile(path, intact);
+    EXPECT_EQ(CaptureState(s.l), before);
+    EXPECT_EQ(decoy.State(), decoyBefore);
+  }
+  RecordingHost host;
+  RestoreEnglish(s.Context(), host);
+  EXPECT_EQ(InstalledLanguage(s.Context()), IdeLanguage::English);
+  EXPECT_EQ(decoy.State(), decoyBefore);
+}
+
+TEST_F(TransactionTest, StateFolderThatIsALinkOrOpenToOthersIsNotRecoveredFrom) {
+  Scenario s(Op::Restore);
+  const String state = s.l.ide + L"Lumivar.state";
+#ifndef _WIN32
+  // Made by the switch so that only administrators (POSIX: its owner) change it.
+  // Under Wine every entry shows the user as its owner: the facility's own
+  // tests read back what Wine keeps.
+  EXPECT_EQ(CheckFolderTrust(state), FolderTrust::Trusted);
+#endif
+  // A journal whose records would be taken back if it were trusted: the file
+  // it names exists and would be removed.
+  const String made = s.l.ide + L"ObjRepos\\chs\\new.pas";
+  WriteTextFile(made, "somebody's");
+  const std::string journal =
+      CraftedJournal(L"Lumivar.state\\aside", {{L"undo", L"add-file", L"ObjRepos\\chs\\new.pas"}}, false);
+  {
+    SCOPED_TRACE("the tool's folder is a link");
+    const String elsewhere = s.l.temp.Sub(L"elsewhere");
+    WriteTextFile(elsewhere + L"\\journal.txt", journal);
+    FileSystem::MoveEntry(state, s.l.temp.Sub(L"state-moved"));
+    ASSERT_TRUE(MakeFolderLink(state, elsewhere));
+    const WorldState before = CaptureState(s.l);
+    const RecoveryOutcome outcome = RecoverUnfinishedOperation(s.Context());
+    EXPECT_EQ(outcome.result, RecoveryResult::NotUndone);
+    EXPECT_EQ(outcome.message, FormatMessageText(TextId::StateFolderIsLink, {state, JournalPath(s.Context())}));
+    EXPECT_EQ(CaptureState(s.l), before);
+    EXPECT_EQ(ReadTextFile(made), "somebody's");
+    EXPECT_EQ(ReadTextFile(elsewhere + L"\\journal.txt"), journal);
+    RemoveLinkForCleanup(state);
+    FileSystem::MoveEntry(s.l.temp.Sub(L"state-moved"), state);
+  }
+#ifndef _WIN32
+  {
+    // Wine makes folders through the Unix umask and cannot show others' write
+    // rights reliably: natively only.
+    SCOPED_TRACE("others may write the tool's folder");
+    WriteTextFile(JournalPath(s.Context()), journal);
+    ASSERT_EQ(::chmod(FileSystemNative::ToNative(state).c_str(), 0777), 0);
+    const WorldState before = CaptureState(s.l);
+    const RecoveryOutcome outcome = RecoverUnfinishedOperation(s.Context());
+    EXPECT_EQ(outcome.result, RecoveryResult::NotUndone);
+    EXPECT_EQ(outcome.message,
+              FormatMessageText(TextId::StateFolderWritableByOthers, {state, JournalPath(s.Context())}));
+    EXPECT_EQ(CaptureState(s.l), before);
+    EXPECT_EQ(ReadTextFile(made), "somebody's");
+    // The same journal in the folder as the switch made it is taken back.
+    ASSERT_EQ(::chmod(FileSystemNative::ToNative(state).c_str(), 0755), 0);
+    EXPECT_EQ(RecoverUnfinishedOperation(s.Context()).result, RecoveryResult::Undone);
+    EXPECT_FALSE(PathExists(made));
+  }
+#endif
 }
 
 // ---------------------------------------------------------------- the cases that lost data
@@ -596,12 +827,12 @@ TEST_F(TransactionTest, CommittedOperationKilledDuringItsCleanUpIsFinished) {
   // What a kill right after the commit leaves: the journal ending in
   // "commit" and files in the aside folder.
   const String path = JournalPath(s.Context());
-  const String aside = s.l.ide + L"Lumivar.state\\aside";
-  WriteTextFile(path, EncodeRecordLine({L"lumivar-journal", L"1"}) + EncodeRecordLine({L"operation", L"switch"}) +
+  const String aside = L"Lumivar.state\\aside";
+  WriteTextFile(path, EncodeRecordLine({L"lumivar-journal", L"2"}) + EncodeRecordLine({L"operation", L"switch"}) +
                           EncodeRecordLine({L"state-folder", L"new"}) + EncodeRecordLine({L"aside", aside}) +
-                          EncodeRecordLine({L"undo", L"set-aside", s.l.ide + L"bin\\gone.chs", aside + L"\\7"}) +
+                          EncodeRecordLine({L"undo", L"set-aside", L"bin\\gone.chs", aside + L"\\7"}) +
                           EncodeRecordLine({L"commit"}));
-  WriteTextFile(aside + L"\\7", "dropped");
+  WriteTextFile(s.l.ide + aside + L"\\7", "dropped");
   EXPECT_EQ(InstalledLanguage(s.Context()), IdeLanguage::Unfinished);
   EXPECT_EQ(RecoverUnfinishedOperation(s.Context()).result, RecoveryResult::Finished);
   EXPECT_EQ(CaptureState(s.l), done);

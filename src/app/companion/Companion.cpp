@@ -185,7 +185,6 @@ int Preview(bool toChinese, const CompanionArguments& args, const CompanionEnvir
   if (!f.ide.registered) return Refusal(args, out, CompanionExit::Refused, LoadMessageText(TextId::CliRefusedIdeMissing));
   const OperationPlan plan = toChinese ? PlanSwitch(f.context) : PlanRestore(f.context);
   std::vector<String> refusals;
-  if (const std::optional<String> problem = IdeRootProblem(f.ide.rootDir)) refusals.push_back(*problem);
   if (!f.ide.versionMatches) refusals.push_back(LoadMessageText(TextId::CliRefusedIdeMissing));
   if (f.running) refusals.push_back(LoadMessageText(TextId::CliIdeRunningRefusal));
   for (const String& finding : CheckBeforeChange(f.context, plan)) refusals.push_back(finding);
