@@ -8,10 +8,10 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <imm.h>
-#include <uxtheme.h>
-#include <winver.h>
 
 #include <string>
+
+#include "SystemFunctions.h"
 
 namespace {
 
@@ -23,15 +23,13 @@ constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kExStyle = WS_EX_CONTROLPARENT | WS_EX_APPWINDOW;
 
 // One function of each DLL that Lumivar imports beyond kernel32, user32 and
-// the C run-time, so that the loader maps the same set of DLLs at start.
+// the C run-time, so that the loader maps the same set of DLLs at start; the
+// common controls are bound at run time from the system folder, as Lumivar
+// binds them (src/base/SystemFunctions.h).
 void* volatile const kImports[] = {
-    reinterpret_cast<void*>(&RegOpenKeyExW),           // advapi32
-    reinterpret_cast<void*>(&GetFileVersionInfoSizeW),  // version
-    reinterpret_cast<void*>(&ImmGetDescriptionW),       // imm32
-    reinterpret_cast<void*>(&AlphaBlend),               // msimg32
-    reinterpret_cast<void*>(&CreateFontW),              // gdi32
-    reinterpret_cast<void*>(&InitCommonControlsEx),     // comctl32
-    reinterpret_cast<void*>(&IsThemeActive),            // uxtheme
+    reinterpret_cast<void*>(&RegOpenKeyExW),       // advapi32
+    reinterpret_cast<void*>(&ImmGetDescriptionW),  // imm32
+    reinterpret_cast<void*>(&CreateFontW),         // gdi32
 };
 
 HFONT Font(int height) {
@@ -103,9 +101,10 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  RestrictDllSearchToSystemFolder();
   if (!kImports[0]) return 1;
   INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
-  InitCommonControlsEx(&icc);
+  if (const auto initCommonControls = SystemFunctions::InitCommonControlsEx()) initCommonControls(&icc);
 
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);

@@ -1,11 +1,12 @@
 #include "AppSystem.h"
 
+#include "DesktopShell.h"
+#include "IdeLayout.h"
 #include "OperationLog.h"
 #include "ProcessControl.h"
 #include "LocalizationEngine.h"
 #include "Probes.h"
 #include "Forms.h"
-#include "SystemEntryPoint.h"
 
 namespace {
 
@@ -21,12 +22,10 @@ class RealSystem final : public IAppSystem {
   String GetFileVersionText(const String& fileName) override { return ::GetFileVersionText(fileName); }
 
   bool IsProcessRunning(const String& exeName, const String& ideRoot) override {
-    return ideRoot.empty() ? TCommonFunctions::IsProcessRunning(exeName)
-                           : TCommonFunctions::IsProcessRunningIn(exeName, ideRoot);
+    return IsIdeProcessRunning(exeName, ideRoot);
   }
   bool KillProcessByName(const String& exeName, const String& ideRoot) override {
-    return ideRoot.empty() ? TCommonFunctions::KillProcessByName(exeName)
-                           : TCommonFunctions::KillProcessByNameIn(exeName, ideRoot);
+    return EndIdeProcesses(exeName, ideRoot);
   }
   String GetModulePath() override { return TCommonFunctions::GetModulePath(); }
 
@@ -39,15 +38,7 @@ class RealSystem final : public IAppSystem {
   // left to the system instead of being torn down from inside their creation.
   void EndProcess(UINT exitCode) override { ::ExitProcess(exitCode); }
 
-  // The shell library is large and only the contact link needs it: it is
-  // loaded on the first click, not at start (and then stays loaded).
-  void OpenWithShell(HWND owner, const String& operation, const String& file, const wchar_t* parameters,
-                    const wchar_t* directory, int showCommand) override {
-    using ShellExecuteFn = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
-    static const auto shellExecute =
-        SystemEntryPoint<ShellExecuteFn>(::LoadLibraryW(L"shell32.dll"), "ShellExecuteW");
-    if (shellExecute) shellExecute(owner, operation.c_str(), file.c_str(), parameters, directory, showCommand);
-  }
+  bool OpenInDesktopShell(const String& link) override { return ::OpenInDesktopShell(link); }
 
   String OperationLogPath() override { return OperationLog::DefaultPath(); }
 

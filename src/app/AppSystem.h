@@ -1,5 +1,5 @@
 // What the main window needs of the system outside it: the probes, process
-// control, the message windows, ending the process, the shell, the two
+// control, the message windows, ending the process, the desktop shell, the two
 // localization operations and the recovery of an unfinished one. The program uses the real implementation; tests
 // install a scripted one with SetAppSystem so that nothing really exits,
 // launches or changes the machine.
@@ -26,9 +26,8 @@ class IAppSystem {
   virtual String ReadIdeRootDir() = 0;
   virtual String GetFileVersionText(const String& fileName) = 0;
 
-  // Processes and the tool's own directory. With an IDE root, only the
-  // processes whose program file lies inside it count; with an empty one,
-  // every process of that name.
+  // Processes and the tool's own directory: the IDE's processes of that
+  // program name (IsIdeProcessRunning, EndIdeProcesses in IdeLayout.h).
   virtual bool IsProcessRunning(const String& exeName, const String& ideRoot) = 0;
   virtual bool KillProcessByName(const String& exeName, const String& ideRoot) = 0;
   virtual String GetModulePath() = 0;
@@ -44,9 +43,10 @@ class IAppSystem {
   // at once as if the process had ended.
   virtual void EndProcess(UINT exitCode) = 0;
 
-  // The shell's open call (ShellExecuteW).
-  virtual void OpenWithShell(HWND owner, const String& operation, const String& file, const wchar_t* parameters,
-                            const wchar_t* directory, int showCommand) = 0;
+  // Opens a link through the signed-in user's desktop shell, never from this
+  // elevated process (DesktopShell.h). False when that shell is not there;
+  // nothing was started then.
+  virtual bool OpenInDesktopShell(const String& link) = 0;
 
   // Where the operation log is written ("" for none).
   virtual String OperationLogPath() = 0;

@@ -5,8 +5,12 @@
 #include "DiagnosticsLog.h"
 #include "Forms.h"
 #include "MainForm.h"
+#include "SystemFunctions.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  // First, before anything can load a DLL: the program lies in a downloaded
+  // folder, so DLLs come from the system folder only.
+  RestrictDllSearchToSystemFolder();
   InstallDiagnosticsLog();
   Application->Initialize();
   Application->SetMainFormOnTaskbar(true);

@@ -126,13 +126,16 @@ void TMainForm::RunCommand(TObject* sender, TButton* button, bool toChinese) {
         sys.RestoreEnglish(context_, *this);
     }
     log.Write(FormatMessageText(TextId::LogDone, {operation}));
-    sys.MessageDialog(FormatMessageText(TextId::OperationDone, {operation}));
+    const String note = log.NotWrittenNote();
+    sys.MessageDialog(FormatMessageText(TextId::OperationDone, {operation}) + (note.empty() ? L"" : L"\r\n" + note));
   } catch (const Exception& e) {
     log.Write(FormatMessageText(TextId::LogFailed, {operation, e.Message()}));
     BackToIdle();
-    // On to the application-wide exception report, naming the log.
+    // On to the application-wide exception report, naming the log, or where
+    // no log was written.
     if (logPath.empty()) throw;
-    throw Exception(e.Message() + L"\r\n" + FormatMessageText(TextId::SeeLog, {logPath}));
+    const String note = log.NotWrittenNote();
+    throw Exception(e.Message() + L"\r\n" + (note.empty() ? FormatMessageText(TextId::SeeLog, {logPath}) : note));
   } catch (...) {
     BackToIdle();
     throw;
@@ -164,7 +167,15 @@ void TMainForm::StatusBar1Click(TObject* /*Sender*/) {
   if (GetStatusBarOnClickPanel() == kContactPanel) QQContact();
 }
 
-void TMainForm::QQContact() { AppSystem().OpenWithShell(Handle(), L"open", QQContactLink, nullptr, nullptr, SW_SHOW); }
+// The window runs elevated, and the link's handler is whatever the user (or
+// any program the user ran) registered: it is opened by the user's own desktop
+// shell, or, where that cannot be reached, shown as text to copy.
+void TMainForm::QQContact() {
+  IAppSystem& sys = AppSystem();
+  if (sys.OpenInDesktopShell(QQContactLink)) return;
+  sys.ShowMessageBox(FormatMessageText(TextId::ContactLinkAsText, {QQContactLink}), LoadMessageText(TextId::HintTitle),
+                     MB_ICONINFORMATION);
+}
 
 void TMainForm::StatusBar1DrawPanel(TStatusBar* StatusBar, TStatusPanel* Panel, const RECT& Rect) {
   if (Panel->Index != kContactPanel) return;

@@ -6,9 +6,6 @@
 #include "IdeLayout.h"
 #include "MessageTable.h"
 
-const String CompilerExe32 = L"DCC32.exe";
-const String CompilerExe64 = L"DCC64.exe";
-
 namespace {
 
 std::optional<InstallContext> Stop() {
@@ -31,19 +28,6 @@ String NotInstalledText() {
 
 }  // namespace
 
-bool IsIdeRunning(const String& ideRoot) {
-  IAppSystem& sys = AppSystem();
-  return sys.IsProcessRunning(L"bds.exe", ideRoot) || sys.IsProcessRunning(L"delphi32.exe", ideRoot);
-}
-
-void KillIdeProcesses(bool win64, const String& ideRoot) {
-  IAppSystem& sys = AppSystem();
-  sys.KillProcessByName(CompilerExe32, ideRoot);
-  if (win64) sys.KillProcessByName(CompilerExe64, ideRoot);
-  sys.KillProcessByName(L"bds.exe", ideRoot);
-  sys.KillProcessByName(L"delphi32.exe", ideRoot);
-}
-
 std::optional<InstallContext> RunPreflightChecks() {
   IAppSystem& sys = AppSystem();
   InstallContext found;
@@ -57,16 +41,19 @@ std::optional<InstallContext> RunPreflightChecks() {
 
   found.Win64Flag = sys.IsWin64();
 
-  // The running-IDE question concerns only this IDE's processes, so its root
-  // is read first: quietly, for a value that cannot be read is reported by
-  // the registration check below, in its turn. Without it every process of
-  // the IDE's names counts.
+  // The running-IDE question concerns only this IDE's processes (the
+  // engine's notion of them, asked through the system seam), so its root is
+  // read first: quietly, for a value that cannot be read is reported by the
+  // registration check below, in its turn. Without a root no process is this
+  // IDE's, and the question is not asked.
   const String processScope = IdeRootForProcesses(sys);
-  if (IsIdeRunning(processScope)) {
+  const auto isRunning = [&sys](const String& exeName, const String& root) { return sys.IsProcessRunning(exeName, root); };
+  if (IsIdeRunning(processScope, isRunning)) {
     const int answer = sys.ShowMessageBox(LoadMessageText(TextId::IdeRunningQuestion), LoadMessageText(TextId::WarningTitle),
                                           MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON3);
     if (answer == IDYES) {
-      KillIdeProcesses(found.Win64Flag, processScope);
+      KillIdeProcesses(found.Win64Flag, processScope,
+                       [&sys](const String& exeName, const String& root) { return sys.KillProcessByName(exeName, root); });
     } else if (answer != IDNO) {
       // Cancel, or the box closed, which the system reports as Cancel.
       return Stop();

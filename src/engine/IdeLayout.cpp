@@ -1,6 +1,8 @@
 #include "IdeLayout.h"
 
 #include "FileSystem.h"
+#include "MessageTable.h"
+#include "ProcessControl.h"
 
 namespace IdeLayout {
 
@@ -21,7 +23,34 @@ const wchar_t* const kKeptFolderName = L"kept";
 const wchar_t* const kAsideFolderName = L"aside";
 const wchar_t* const kTemporarySuffix = L".lumivar-new";
 
+const wchar_t* const kIdePrograms[2] = {L"bds.exe", L"delphi32.exe"};
+
 }  // namespace IdeLayout
+
+const String CompilerExe32 = L"DCC32.exe";
+const String CompilerExe64 = L"DCC64.exe";
+
+bool IsIdeProcessRunning(const String& exeName, const String& ideRoot) {
+  return !ideRoot.empty() && TCommonFunctions::IsProcessRunningIn(exeName, ideRoot);
+}
+
+bool EndIdeProcesses(const String& exeName, const String& ideRoot) {
+  return !ideRoot.empty() && TCommonFunctions::KillProcessByNameIn(exeName, ideRoot);
+}
+
+bool IsIdeRunning(const String& ideRoot, const IdeProcessAction& isRunning) {
+  if (ideRoot.empty()) return false;
+  for (const wchar_t* program : IdeLayout::kIdePrograms)
+    if (isRunning(program, ideRoot)) return true;
+  return false;
+}
+
+void KillIdeProcesses(bool win64, const String& ideRoot, const IdeProcessAction& end) {
+  if (ideRoot.empty()) return;
+  end(CompilerExe32, ideRoot);
+  if (win64) end(CompilerExe64, ideRoot);
+  for (const wchar_t* program : IdeLayout::kIdePrograms) end(program, ideRoot);
+}
 
 bool InstallMarkerExists(const InstallContext& context) {
   return FileSystem::DirectoryExists(context.IdeRootDir + IdeLayout::kInstallMarker);

@@ -1,7 +1,10 @@
 // The IDE's layout as the engine knows it: the install marker, the folders the
-// language pack fills and the style-sheet backup. Every path is the plain
-// concatenation of the tool folder or the IDE root and a relative piece.
+// language pack fills and the style-sheet backup, and the IDE's processes.
+// Every path is the plain concatenation of the tool folder or the IDE root and
+// a relative piece.
 #pragma once
+
+#include <functional>
 
 #include "InstallContext.h"
 #include "Strings.h"
@@ -33,7 +36,37 @@ extern const wchar_t* const kAsideFolderName;    // "aside"
 // Appended to a name while a copy is written, before it is renamed into place.
 extern const wchar_t* const kTemporarySuffix;    // ".lumivar-new"
 
+// The IDE's own programs, asked about in this order: a process of either
+// means the IDE runs.
+extern const wchar_t* const kIdePrograms[2];  // "bds.exe", "delphi32.exe"
+
 }  // namespace IdeLayout
+
+// The command-line compilers, ended together with the IDE.
+extern const String CompilerExe32;  // "DCC32.exe"
+extern const String CompilerExe64;  // "DCC64.exe"
+
+// This IDE's processes, the one notion of them for the window and the
+// companion: a process of the program name whose program file lies inside the
+// IDE root (compared by identity, so another spelling, drive letter or link
+// does not matter). Another installation's processes of the same names are not
+// this IDE's; without a root, no process is.
+bool IsIdeProcessRunning(const String& exeName, const String& ideRoot);
+// Ends this IDE's processes of the program name, each checked and ended
+// through one handle; true when one was ended. The calling process never.
+bool EndIdeProcesses(const String& exeName, const String& ideRoot);
+
+// Asks about, or acts on, the processes of one program name of an IDE
+// (IsIdeProcessRunning, EndIdeProcesses, or a stand-in of them).
+using IdeProcessAction = std::function<bool(const String& exeName, const String& ideRoot)>;
+
+// True when this IDE runs: asks for "bds.exe" and, only when that is false,
+// for "delphi32.exe". Without a root it asks nothing and is false.
+bool IsIdeRunning(const String& ideRoot, const IdeProcessAction& isRunning = IsIdeProcessRunning);
+// Ends this IDE with its compilers, without waiting for them: "DCC32.exe",
+// "DCC64.exe" (only on 64-bit Windows), "bds.exe", "delphi32.exe", in this
+// order. Without a root it ends nothing.
+void KillIdeProcesses(bool win64, const String& ideRoot, const IdeProcessAction& end = EndIdeProcesses);
 
 // The IDE's RootDir value as every path is built from it: a value without its
 // trailing delimiter ("...\15.0") names the same folder, so one is added.

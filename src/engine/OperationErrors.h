@@ -10,6 +10,13 @@ class EOperationRefused : public Exception {
   using Exception::Exception;
 };
 
+// Another Lumivar operation (in this process or another) is working on the
+// same IDE: this one did not start and changed nothing.
+class EOperationBusy : public EOperationRefused {
+ public:
+  using EOperationRefused::EOperationRefused;
+};
+
 // A step failed after the first change. Undone() tells whether every change
 // was taken back (the IDE is as it was before) or some are left, and where;
 // then the journal stays for the next start to try again.

@@ -10,6 +10,7 @@
 #include "FileSystem.h"
 #include "FileSystemNative.h"
 #include "IdeLayout.h"
+#include "IdeLock.h"
 #include "IdeRegistry.h"
 #include "InstalledList.h"
 #include "Journal.h"
@@ -704,6 +705,14 @@ void RemoveEmptyStateFolder(const InstallContext& context) {
 }  // namespace
 
 RecoveryOutcome RecoverUnfinishedOperation(const InstallContext& context) {
+  OperationLock lock;
+  String busy;
+  if (LockIde(context, lock, busy) != IdeLockState::Locked) {
+    // Without a journal there is nothing to take back, and the tool's folder
+    // may belong to the operation that holds the lock: leave it alone.
+    if (!FileExists(JournalPath(context))) return {};
+    return {RecoveryResult::Busy, busy};
+  }
   const String path = JournalPath(context);
   if (!FileExists(path)) {
     RemoveEmptyStateFolder(context);

@@ -21,6 +21,7 @@ enum class RecoveryResult {
   Finished,      // an operation that had made all its changes: its clean-up was finished
   Undone,        // an unfinished operation was taken back; message says so
   NotUndone,     // it could not be (fully) taken back; message says what is left and where
+  Busy,          // another operation holds the IDE: its journal is not ours to take back; message says so
 };
 struct RecoveryOutcome {
   RecoveryResult result = RecoveryResult::NothingFound;
@@ -28,4 +29,6 @@ struct RecoveryOutcome {
 };
 // Finds the journal of an operation that did not finish and takes it back.
 // Safe to call again after NotUndone: steps already taken back are skipped.
+// Holds the IDE's operation lock throughout; finds Busy, changing nothing,
+// when another operation holds it.
 RecoveryOutcome RecoverUnfinishedOperation(const InstallContext& context);

@@ -36,17 +36,22 @@ std::string EncodeLogText(std::wstring_view text);
 // Opens path for writing at its end (creating it when absent) while letting
 // others only read it, writes bytes, flushes them to the disk and closes the
 // file. Each step is checked; a failed one raises EInOutError with the
-// system's error code and skips the rest.
+// system's error code and skips the rest. The file is opened without
+// following a link (FILE_FLAG_OPEN_REPARSE_POINT; POSIX: O_NOFOLLOW), and a
+// link (reparse point) or a file with more than one name (a hard link) is
+// refused before anything is written: Windows ERROR_CANT_RESOLVE_FILENAME
+// and ERROR_TOO_MANY_LINKS, POSIX ELOOP and EMLINK.
 void AppendToLogFile(const String& path, const std::string& bytes);
+// The same for a log that is begun anew once it grows past maxBytes: a file
+// opened larger than that is first renamed, through the open handle, to
+// olderName (a bare file name) in the folder where it really lies, replacing
+// an entry of that name there, and a new file is opened at path.
+void AppendToRotatedLogFile(const String& path, const String& olderName, std::uint64_t maxBytes,
+                            const std::string& bytes);
 
 // The text of an input/output error of the given code.
 String InOutErrorMessage(int code);
 
-// The size of a file in bytes; 0 when it is missing or cannot be asked.
-std::uint64_t LogFileSize(const String& path);
-// Moves path to older, replacing an older file of that name. False when the
-// system refuses.
-bool ReplaceLogFile(const String& path, const String& older);
 // The name of the user the process runs as ("" when it cannot be asked).
 String CurrentUserName();
 // The machine-wide folder for the tool's logs, ending in a delimiter:

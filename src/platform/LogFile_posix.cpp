@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "Exceptions.h"
+#include "FileSystemNative.h"
 #include "UniqueHandle.h"
 
 namespace {
@@ -46,10 +47,39 @@ String FormatLongTime(const LocalDateTime& t) {
 
 std::string EncodeLogText(std::wstring_view text) { return WideToUtf8(text); }
 
-void AppendToLogFile(const String& path, const std::string& bytes) {
-  // Linux has no share modes; other programs may read and write meanwhile.
-  UniqueFd file(::open(WideToUtf8(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+namespace {
+
+// The file name of path and a descriptor of the folder it lies in, so that
+// the file is opened, checked and renamed relative to that one folder.
+struct LogPlace {
+  UniqueFd folder;
+  std::string name;
+};
+
+LogPlace PlaceOf(const String& path) {
+  const std::string native = FileSystemNative::ToNative(path);
+  const std::size_t cut = native.find_last_of('/');
+  const std::string folder = cut == std::string::npos ? "." : (cut == 0 ? "/" : native.substr(0, cut));
+  LogPlace place{UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+                 cut == std::string::npos ? native : native.substr(cut + 1)};
+  if (!place.folder) RaiseInOutError(errno);
+  return place;
+}
+
+// Opens the file for appending (creating it when absent) without following a
+// link, and refuses a file with more than one name.
+UniqueFd OpenLogFile(const LogPlace& place) {
+  UniqueFd file(::openat(place.folder.Get(), place.name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC,
+                         0644));
   if (!file) RaiseInOutError(errno);
+  struct stat st {};
+  if (::fstat(file.Get(), &st) != 0) RaiseInOutError(errno);
+  if (st.st_nlink > 1) RaiseInOutError(EMLINK);
+  return file;
+}
+
+void AppendAndClose(UniqueFd& file, const std::string& bytes) {
+  // Linux has no share modes; other programs may read and write meanwhile.
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(file.Get(), bytes.data() + done, bytes.size() - done);
@@ -64,14 +94,32 @@ void AppendToLogFile(const String& path, const std::string& bytes) {
   if (!file.Close()) RaiseInOutError(errno);
 }
 
-std::uint64_t LogFileSize(const String& path) {
-  struct stat st {};
-  if (::stat(WideToUtf8(path).c_str(), &st) != 0) return 0;
-  return static_cast<std::uint64_t>(st.st_size);
+}  // namespace
+
+void AppendToLogFile(const String& path, const std::string& bytes) {
+  const LogPlace place = PlaceOf(path);
+  UniqueFd file = OpenLogFile(place);
+  AppendAndClose(file, bytes);
 }
 
-bool ReplaceLogFile(const String& path, const String& older) {
-  return std::rename(WideToUtf8(path).c_str(), WideToUtf8(older).c_str()) == 0;
+void AppendToRotatedLogFile(const String& path, const String& olderName, std::uint64_t maxBytes,
+                            const std::string& bytes) {
+  const LogPlace place = PlaceOf(path);
+  UniqueFd file = OpenLogFile(place);
+  struct stat opened {};
+  if (::fstat(file.Get(), &opened) != 0) RaiseInOutError(errno);
+  if (static_cast<std::uint64_t>(opened.st_size) > maxBytes) {
+    // POSIX renames by name only: within the one folder descriptor, and only
+    // while the name still is the file that was opened and checked.
+    struct stat named {};
+    if (::fstatat(place.folder.Get(), place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) RaiseInOutError(errno);
+    if (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) RaiseInOutError(ELOOP);
+    if (::renameat(place.folder.Get(), place.name.c_str(), place.folder.Get(), FileSystemNative::ToNative(olderName).c_str()) != 0)
+      RaiseInOutError(errno);
+    if (!file.Close()) RaiseInOutError(errno);
+    file = OpenLogFile(place);
+  }
+  AppendAndClose(file, bytes);
 }
 
 String CurrentUserName() {

@@ -38,4 +38,12 @@ std::optional<String> ProgramPath(std::uint32_t processId);
 // reported.
 bool Terminate(std::uint32_t processId);
 
+// Ends the process (as Terminate) only when shouldEnd says so of its program
+// file's full path (as ProgramPath gives it). The process is opened once, and
+// the path is asked of, and the process ended through, that one handle
+// (Windows: query, terminate and wait rights; Linux: a pidfd), so a process id
+// reused in between cannot make it end another process. True when the process
+// was ended; false when it could not be opened or asked, or shouldEnd said no.
+bool TerminateIf(std::uint32_t processId, const std::function<bool(const String& programPath)>& shouldEnd);
+
 }  // namespace ProcessTable

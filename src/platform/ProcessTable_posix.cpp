@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -103,6 +104,19 @@ bool Terminate(std::uint32_t processId) {
   // Process id 0 and values beyond pid_t would address process groups.
   if (processId == 0 || processId > 0x7FFFFFFFu) return false;
   return ::kill(static_cast<pid_t>(processId), SIGKILL) == 0;
+}
+
+bool TerminateIf(std::uint32_t processId, const std::function<bool(const String& programPath)>& shouldEnd) {
+  if (processId == 0 || processId > 0x7FFFFFFFu) return false;
+  // A pidfd names this process, not its number: once it ends, signals through
+  // the pidfd fail even when the number is given to another process.
+  const UniqueFd process(static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(processId), 0)));
+  if (!process) return false;
+  const std::string target = ExeLinkTarget("/proc/" + std::to_string(processId));
+  // Still the process the pidfd names, so the path read was its own.
+  if (target.empty() || ::syscall(SYS_pidfd_send_signal, process.Get(), 0, nullptr, 0) != 0) return false;
+  if (!shouldEnd(Utf8ToWide(target))) return false;
+  return ::syscall(SYS_pidfd_send_signal, process.Get(), SIGKILL, nullptr, 0) == 0;
 }
 
 }  // namespace ProcessTable

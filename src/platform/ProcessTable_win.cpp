@@ -5,7 +5,7 @@
 
 #include <cwchar>
 
-#include "SystemEntryPoint.h"
+#include "SystemFunctions.h"
 #include "UniqueHandle.h"
 
 namespace {
@@ -15,26 +15,27 @@ namespace {
 static_assert(sizeof(PROCESSENTRY32W) == 556, "PROCESSENTRY32W layout of 32-bit Windows");
 #endif
 
-using CreateSnapshotFn = HANDLE(WINAPI*)(DWORD, DWORD);
-using ProcessWalkFn = BOOL(WINAPI*)(HANDLE, LPPROCESSENTRY32W);
-
 struct Toolhelp {
-  CreateSnapshotFn createSnapshot = nullptr;
-  ProcessWalkFn first = nullptr;
-  ProcessWalkFn next = nullptr;
+  decltype(SystemFunctions::CreateToolhelp32Snapshot()) createSnapshot = nullptr;
+  decltype(SystemFunctions::Process32FirstW()) first = nullptr;
+  decltype(SystemFunctions::Process32NextW()) next = nullptr;
   bool Bound() const { return createSnapshot && first && next; }
 };
 
-// The three toolhelp functions, looked up at run time in the kernel module.
+// The three toolhelp functions, bound at run time from the kernel module.
 // When they cannot be bound, no snapshot can be taken and a walk finds nothing.
 Toolhelp BindToolhelp() {
-  Toolhelp t;
-  HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
-  if (!kernel) return t;
-  t.createSnapshot = SystemEntryPoint<CreateSnapshotFn>(kernel, "CreateToolhelp32Snapshot");
-  t.first = SystemEntryPoint<ProcessWalkFn>(kernel, "Process32FirstW");
-  t.next = SystemEntryPoint<ProcessWalkFn>(kernel, "Process32NextW");
-  return t;
+  return Toolhelp{SystemFunctions::CreateToolhelp32Snapshot(), SystemFunctions::Process32FirstW(),
+                  SystemFunctions::Process32NextW()};
+}
+
+// The program file of the process behind the handle, as a Win32 path.
+std::optional<String> ImagePath(HANDLE process) {
+  std::wstring buffer(32768, L'\0');
+  DWORD size = static_cast<DWORD>(buffer.size());
+  if (!::QueryFullProcessImageNameW(process, 0, buffer.data(), &size)) return std::nullopt;
+  buffer.resize(size);
+  return buffer;
 }
 
 }  // namespace
@@ -62,11 +63,16 @@ std::optional<String> ProgramPath(std::uint32_t processId) {
   // another user when the caller is elevated.
   NullableHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
   if (!process) return std::nullopt;
-  std::wstring buffer(32768, L'\0');
-  DWORD size = static_cast<DWORD>(buffer.size());
-  if (!::QueryFullProcessImageNameW(process.Get(), 0, buffer.data(), &size)) return std::nullopt;
-  buffer.resize(size);
-  return buffer;
+  return ImagePath(process.Get());
+}
+
+bool TerminateIf(std::uint32_t processId, const std::function<bool(const String& programPath)>& shouldEnd) {
+  NullableHandle process(
+      ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId));
+  if (!process) return false;
+  const auto path = ImagePath(process.Get());
+  if (!path || !shouldEnd(*path)) return false;
+  return ::TerminateProcess(process.Get(), 0) != FALSE;
 }
 
 bool Terminate(std::uint32_t processId) {

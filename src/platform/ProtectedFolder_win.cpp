@@ -63,34 +63,34 @@ FolderFacts::Entry EntryOf(const FileHandle& folder, const String& path) {
   return FolderFacts::Entry::Folder;
 }
 
-// The entries of an access list as data; an entry of a kind this code does
-// not know, if it allows, counts as granting its rights to an unknown account.
+// The entries of an access list as data. The allow entries of the object and
+// callback kinds carry their account elsewhere and count as granting their
+// rights to an unknown account; entries that neither allow nor deny are left
+// out.
 std::vector<AccessEntry> EntriesOf(PACL dacl) {
   std::vector<AccessEntry> entries;
   for (DWORD i = 0; i < dacl->AceCount; ++i) {
     void* raw = nullptr;
     if (!::GetAce(dacl, i, &raw)) continue;
-    const auto* header = static_cast<const ACE_HEADER*>(raw);
+    auto* ace = static_cast<ACCESS_ALLOWED_ACE*>(raw);  // every kind keeps its mask right after the header
     AccessEntry e;
-    e.flags = header->AceFlags;
-    // Every kind of entry keeps its mask right after the header.
-    e.mask = static_cast<const ACCESS_ALLOWED_ACE*>(raw)->Mask;
-    switch (header->AceType) {
+    e.flags = ace->Header.AceFlags;
+    e.mask = ace->Mask;
+    switch (ace->Header.AceType) {
       case ACCESS_ALLOWED_ACE_TYPE:
-        e.sid = TextOf(&const_cast<ACCESS_ALLOWED_ACE*>(static_cast<const ACCESS_ALLOWED_ACE*>(raw))->SidStart);
+        e.sid = TextOf(&ace->SidStart);
         break;
       case ACCESS_DENIED_ACE_TYPE:
         e.allow = false;
-        e.sid = TextOf(&const_cast<ACCESS_DENIED_ACE*>(static_cast<const ACCESS_DENIED_ACE*>(raw))->SidStart);
+        e.sid = TextOf(&static_cast<ACCESS_DENIED_ACE*>(raw)->SidStart);
         break;
-      case SYSTEM_AUDIT_ACE_TYPE:
-      case SYSTEM_ALARM_ACE_TYPE:
-        continue;
+      case ACCESS_ALLOWED_COMPOUND_ACE_TYPE:
+      case ACCESS_ALLOWED_OBJECT_ACE_TYPE:
+      case ACCESS_ALLOWED_CALLBACK_ACE_TYPE:
+      case ACCESS_ALLOWED_CALLBACK_OBJECT_ACE_TYPE:
+        break;
       default:
-        e.allow = header->AceType <= ACCESS_MAX_MS_V5_ACE_TYPE && header->AceType != ACCESS_DENIED_OBJECT_ACE_TYPE &&
-                  header->AceType != ACCESS_DENIED_CALLBACK_ACE_TYPE &&
-                  header->AceType != ACCESS_DENIED_CALLBACK_OBJECT_ACE_TYPE;
-        break;
+        continue;
     }
     entries.push_back(std::move(e));
   }

@@ -11,7 +11,9 @@
 // process-wide assertion hook (see Assert.h): appends one record about the
 // failed assertion to TCommonFunctions::GetModulePath() + "Debug_Log.Log" and raises EAbort.
 // Any failing file step raises EInOutError with its error code instead (a full
-// path longer than 259 characters: code 3); nothing is then retried.
+// path longer than 259 characters: code 3); nothing is then retried. The file
+// is opened without following a link, and a link or a file with another name
+// (a hard link) is refused that way too (AppendToLogFile in LogFile.h).
 [[noreturn]] void LogAssertionFailure(const String& message, const String& fileName, std::int32_t lineNumber,
                                       const void* errorAddress);
 

@@ -1,8 +1,11 @@
-// File versions: the fixed file version of an executable as text.
+// File versions: the fixed file version of an executable as text, read by
+// the project's own PE version reader on every platform (no version.dll,
+// which is not one of the DLLs the programs may import).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "Strings.h"
 
@@ -19,9 +22,14 @@ class ApplicationEx {
   static String GetFileVersion(const String& fileName);
 };
 
-// The file name is passed to the system through a 256-unit buffer with its
-// terminating null, so it may have at most 255 characters.
+// The file name is used through a 256-unit buffer with its terminating null,
+// so it may have at most 255 characters.
 constexpr std::size_t kMaxVersionFileName = 255;
+
+// Reads the whole file named (up to its first null; on POSIX a backslash means
+// "/") into image; false when it is missing, a folder, unreadable or larger
+// than any program whose version is asked for. Per platform.
+bool ReadExecutableImage(const String& fileName, std::vector<std::uint8_t>& image);
 
 // "a.b.c.d" from dwFileVersionMS and dwFileVersionLS.
 String VersionText(std::uint32_t fileVersionMS, std::uint32_t fileVersionLS);

@@ -1,37 +1,33 @@
 #include <windows.h>
 
-#include <cstring>
-#include <vector>
+#include <algorithm>
 
 #include "FileVersion.h"
+#include "UniqueHandle.h"
 
-String ApplicationEx::GetFileVersion(const String& fileName) {
-  // The name goes through a fixed 256-unit buffer; a longer one cannot be
-  // passed on whole, so it has no version rather than a cut-off name's.
-  if (fileName.size() > kMaxVersionFileName) return String();
-  wchar_t name[kMaxVersionFileName + 1] = {};
-  std::memcpy(name, fileName.c_str(), fileName.size() * sizeof(wchar_t));
+namespace {
 
-  // The size is kept in 16 bits: a block size whose low 16 bits are zero
-  // counts as no version information, a larger one is read cut short.
-  DWORD ignored = 0;
-  const std::uint16_t size = static_cast<std::uint16_t>(::GetFileVersionInfoSizeW(name, &ignored));
-  if (size == 0) return String();
+// Executable images larger than this are not read: no real program's version
+// lookup needs it, and it keeps a stray huge file from filling memory.
+constexpr LONGLONG kMaxImageSize = 512LL * 1024 * 1024;
 
-  try {
-    std::vector<std::uint8_t> block(size);
-    // A block that cannot be read holds nothing defined: no version.
-    if (!::GetFileVersionInfoW(name, 0, size, block.data())) return String();
-    void* value = nullptr;
-    UINT length = 0;
-    if (!::VerQueryValueW(block.data(), L"\\", &value, &length) || value == nullptr ||
-        length < sizeof(VS_FIXEDFILEINFO)) {
-      return String();
-    }
-    VS_FIXEDFILEINFO info;
-    std::memcpy(&info, value, sizeof info);
-    return VersionText(info.dwFileVersionMS, info.dwFileVersionLS);
-  } catch (...) {
-    return L"-1";
+}  // namespace
+
+bool ReadExecutableImage(const String& fileName, std::vector<std::uint8_t>& image) {
+  // Read only, sharing everything, as the system's version API opens it; a
+  // folder cannot be opened this way.
+  FileHandle file(::CreateFileW(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(file.Get(), &size) || size.QuadPart > kMaxImageSize) return false;
+  image.resize(static_cast<std::size_t>(size.QuadPart));
+  std::size_t done = 0;
+  while (done < image.size()) {
+    DWORD read = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(image.size() - done, 1u << 20));
+    if (!::ReadFile(file.Get(), image.data() + done, want, &read, nullptr) || read == 0) return false;
+    done += read;
   }
+  return true;
 }

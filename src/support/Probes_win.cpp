@@ -1,23 +1,13 @@
 #include <windows.h>
 
 #include "Probes.h"
-#include "SystemEntryPoint.h"
+#include "SystemFunctions.h"
 #include "UniqueHandle.h"
-
-namespace {
-
-using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
-using GetNativeSystemInfoFn = void(WINAPI*)(LPSYSTEM_INFO);
-
-}  // namespace
 
 bool IsWin64() {
   // Both entry points are looked up at run time: older systems lack them.
-  HMODULE kernel = ::GetModuleHandleW(L"KERNEL32.DLL");
-  if (kernel == nullptr) kernel = ::LoadLibraryW(L"KERNEL32.DLL");  // stays loaded
-  if (kernel == nullptr) return false;
-  const auto isWow64Process = SystemEntryPoint<IsWow64ProcessFn>(kernel, "IsWow64Process");
-  const auto getNativeSystemInfo = SystemEntryPoint<GetNativeSystemInfoFn>(kernel, "GetNativeSystemInfo");
+  const auto isWow64Process = SystemFunctions::IsWow64Process();
+  const auto getNativeSystemInfo = SystemFunctions::GetNativeSystemInfo();
   if (isWow64Process == nullptr) return false;
   BOOL wow64 = FALSE;
   if (!isWow64Process(::GetCurrentProcess(), &wow64) || !wow64 || getNativeSystemInfo == nullptr) return false;

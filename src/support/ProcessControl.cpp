@@ -81,7 +81,8 @@ bool TCommonFunctions::KillProcessByNameIn(const String& exeName, const String& 
   const std::uint32_t self = ProcessTable::CurrentProcessId();
   ProcessTable::Walk([&](const ProcessEntry& entry) {
     if (entry.processId != self && ProcessNameMatch::MatchesKill(entry.exeName, exeName) &&
-        RunsFrom(entry.processId, rootDir) && ProcessTable::Terminate(entry.processId))
+        ProcessTable::TerminateIf(entry.processId,
+                                  [&](const String& program) { return FileInspection::IsSameOrInside(program, rootDir); }))
       killed = true;
   });
   return killed;

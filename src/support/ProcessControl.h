@@ -29,7 +29,8 @@ class TCommonFunctions {
   static bool IsProcessRunningIn(const String& exeName, const String& rootDir);
 
   // KillProcessByName for one installation: ends only the matching processes
-  // whose program file lies inside rootDir, as IsProcessRunningIn decides.
+  // whose program file lies inside rootDir, as IsProcessRunningIn decides,
+  // each checked and ended through one handle (ProcessTable::TerminateIf).
   static bool KillProcessByNameIn(const String& exeName, const String& rootDir);
 
   // The full file name of the running executable. When the system reports

@@ -6,7 +6,6 @@
 #include <optional>
 #include <vector>
 
-#include "SystemEntryPoint.h"
 #include "UiInternal.h"
 
 namespace {
@@ -26,14 +25,12 @@ String ExeTitle() {
 void MakeDpiAware() {
   // Per-monitor v2, else per-monitor v1 (Windows 10); per-monitor (8.1);
   // system-wide (every supported Windows).
-  using ContextFn = BOOL(WINAPI*)(HANDLE);
-  const auto setContext = SystemEntryPoint<ContextFn>(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext");
-  if (setContext && (setContext(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4))) ||
-                     setContext(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-3)))))
+  const auto setContext = SystemFunctions::SetProcessDpiAwarenessContext();
+  if (setContext && (setContext(SystemApi::DpiAwarenessContextPerMonitorV2()) ||
+                     setContext(SystemApi::DpiAwarenessContextPerMonitor())))
     return;
-  using AwarenessFn = HRESULT(WINAPI*)(int);
-  const auto setAwareness = SystemEntryPoint<AwarenessFn>(LoadLibraryW(L"shcore.dll"), "SetProcessDpiAwareness");
-  if (setAwareness && SUCCEEDED(setAwareness(2))) return;
+  const auto setAwareness = SystemFunctions::SetProcessDpiAwareness();
+  if (setAwareness && SUCCEEDED(setAwareness(SystemApi::kProcessPerMonitorDpiAware))) return;
   SetProcessDPIAware();
 }
 
@@ -66,9 +63,9 @@ LRESULT CALLBACK OkButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PT
     st->hot = false;
     InvalidateRect(hwnd, nullptr, FALSE);
   } else if (msg == WM_NCDESTROY) {
-    RemoveWindowSubclass(hwnd, OkButtonProc, 1);
+    RemoveSubclass(hwnd, OkButtonProc, 1);
   }
-  return DefSubclassProc(hwnd, msg, wp, lp);
+  return DefaultSubclassProc(hwnd, msg, wp, lp);
 }
 
 LRESULT CALLBACK MessageDialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -209,7 +206,7 @@ HWND CreateMessageDialog(const String& text, const DialogLayout& l, HWND owner, 
                           GetModuleHandleW(nullptr), nullptr);
   SendMessageW(st.text, WM_SETFONT, reinterpret_cast<WPARAM>(st.font), FALSE);
   SendMessageW(st.ok, WM_SETFONT, reinterpret_cast<WPARAM>(st.font), FALSE);
-  SetWindowSubclass(st.ok, OkButtonProc, 1, reinterpret_cast<DWORD_PTR>(&st));
+  SubclassWindow(st.ok, OkButtonProc, 1, reinterpret_cast<DWORD_PTR>(&st));
   return dlg;
 }
 
@@ -262,7 +259,7 @@ void TApplication::Initialize() {
   if (initialized_) return;
   initialized_ = true;
   INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
-  InitCommonControlsEx(&icc);
+  if (const auto initCommonControls = SystemFunctions::InitCommonControlsEx()) initCommonControls(&icc);
   MakeDpiAware();
   if (title_.empty()) title_ = ExeTitle();
   handle_ = CreateWindowExW(WS_EX_TOOLWINDOW, ToolkitClass(L"TApplication"), title_.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr,

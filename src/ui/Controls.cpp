@@ -7,7 +7,6 @@
 #include <map>
 #include <unordered_map>
 
-#include "SystemEntryPoint.h"
 #include "UiInternal.h"
 
 // ---------------------------------------------------------------- helpers
@@ -182,19 +181,8 @@ TClickTracker::Outcome TClickTracker::Track(HWND hwnd, UINT msg, LPARAM lp) {
 
 // ---------------------------------------------------------------- DPI
 
-namespace {
-
-// A user32 function of Windows 10 (null on older systems).
-template <class F>
-F UserProc(const char* name) {
-  return SystemEntryPoint<F>(GetModuleHandleW(L"user32.dll"), name);
-}
-
-}  // namespace
-
 int DpiForWindow(HWND hwnd) {
-  using Fn = UINT(WINAPI*)(HWND);
-  static const Fn fn = UserProc<Fn>("GetDpiForWindow");
+  const auto fn = SystemFunctions::GetDpiForWindow();  // Windows 10
   if (fn && hwnd) {
     UINT d = fn(hwnd);
     if (d) return static_cast<int>(d);
@@ -205,26 +193,23 @@ int DpiForWindow(HWND hwnd) {
 }
 
 int DpiForPrimaryMonitor() {
-  // shcore.dll came with Windows 8.1; it stays loaded once asked for.
-  using Fn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
-  static const Fn fn = SystemEntryPoint<Fn>(LoadLibraryW(L"shcore.dll"), "GetDpiForMonitor");
-  if (fn) {
+  // shcore.dll came with Windows 8.1.
+  if (const auto fn = SystemFunctions::GetDpiForMonitor()) {
     UINT x = 0, y = 0;
-    if (SUCCEEDED(fn(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), 0, &x, &y)) && y) return static_cast<int>(y);
+    if (SUCCEEDED(fn(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), SystemApi::kEffectiveDpi, &x, &y)) && y)
+      return static_cast<int>(y);
   }
   return DpiForWindow(nullptr);
 }
 
 bool AdjustWindowRectForDpi(RECT* rc, DWORD style, DWORD exStyle, int dpi) {
-  using Fn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
-  static const Fn fn = UserProc<Fn>("AdjustWindowRectExForDpi");
-  if (fn) return fn(rc, style, FALSE, exStyle, static_cast<UINT>(dpi)) != FALSE;
+  if (const auto fn = SystemFunctions::AdjustWindowRectExForDpi())  // Windows 10
+    return fn(rc, style, FALSE, exStyle, static_cast<UINT>(dpi)) != FALSE;
   return AdjustWindowRectEx(rc, style, FALSE, exStyle) != FALSE;
 }
 
 LOGFONTW SystemFontForDpi(bool statusFont, int dpi) {
-  using Fn = BOOL(WINAPI*)(UINT, UINT, PVOID, UINT, UINT);
-  static const Fn fn = UserProc<Fn>("SystemParametersInfoForDpi");
+  const auto fn = SystemFunctions::SystemParametersInfoForDpi();  // Windows 10
   NONCLIENTMETRICSW ncm{};
   ncm.cbSize = sizeof(ncm);
   bool scaled = false;
@@ -263,7 +248,7 @@ LRESULT Dispatch(TControl* c, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool su
     Application->HandleException(std::current_exception());
     handled = false;
   }
-  if (!handled) result = subclassed ? DefSubclassProc(hwnd, msg, wp, lp) : DefWindowProcW(hwnd, msg, wp, lp);
+  if (!handled) result = subclassed ? DefaultSubclassProc(hwnd, msg, wp, lp) : DefWindowProcW(hwnd, msg, wp, lp);
   // The window's last message: the handle no longer names the control.
   if (msg == WM_NCDESTROY) ControlsByHandle().erase(hwnd);
   return result;
@@ -281,7 +266,7 @@ LRESULT CALLBACK ToolkitWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 LRESULT CALLBACK ToolkitSubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
   TControl* c = TControl::FromHandle(hwnd);
-  if (!c) return DefSubclassProc(hwnd, msg, wp, lp);
+  if (!c) return DefaultSubclassProc(hwnd, msg, wp, lp);
   return Dispatch(c, hwnd, msg, wp, lp, true);
 }
 
@@ -501,8 +486,7 @@ void TControl::CreateHandle() {
   if (!hwnd_) throw Exception(L"Cannot create window for " + Name());
   if (cp.subclass) {
     ControlsByHandle()[hwnd_] = this;
-    SetWindowSubclass(hwnd_, ToolkitSubclassProc, 1, 0);
-    subclassed_ = true;
+    subclassed_ = SubclassWindow(hwnd_, ToolkitSubclassProc, 1, 0);
   }
   // A child goes to the bottom of its siblings' Z-order (children are made in
   // tab order). Where the system already put it there, moving it would only
@@ -554,7 +538,7 @@ bool TControl::HandleOwnPaint(UINT msg, LRESULT& result) {
 }
 
 LRESULT TControl::DefaultHandler(UINT msg, WPARAM wp, LPARAM lp) {
-  return subclassed_ ? DefSubclassProc(hwnd_, msg, wp, lp) : DefWindowProcW(hwnd_, msg, wp, lp);
+  return subclassed_ ? DefaultSubclassProc(hwnd_, msg, wp, lp) : DefWindowProcW(hwnd_, msg, wp, lp);
 }
 
 bool TControl::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
@@ -580,7 +564,7 @@ bool TControl::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
       return true;
     case WM_NCDESTROY:
       // The default handling still runs (the caller passes the message on).
-      if (subclassed_) RemoveWindowSubclass(hwnd_, ToolkitSubclassProc, 1);
+      if (subclassed_) RemoveSubclass(hwnd_, ToolkitSubclassProc, 1);
       hwnd_ = nullptr;
       subclassed_ = false;
       return false;

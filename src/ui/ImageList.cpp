@@ -154,7 +154,8 @@ void Blend(HDC dc, int x, int y, const Pixels& image) {
   if (!mem) return;
   const SelectScope selected(mem.Get(), bitmap.Get());
   const BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  AlphaBlend(dc, x, y, image.width, image.height, mem.Get(), 0, 0, image.width, image.height, bf);
+  if (const auto alphaBlend = SystemFunctions::GdiAlphaBlend())
+    alphaBlend(dc, x, y, image.width, image.height, mem.Get(), 0, 0, image.width, image.height, bf);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <imm.h>
-#include <uxtheme.h>
 
 #include <algorithm>
 
@@ -482,7 +481,7 @@ TControl::CreateParams TProgressBar::GetCreateParams() {
 void TProgressBar::AfterCreate() {
   if (StyleApplied()) {
     // Themed progress bars ignore custom colours; draw this one classic.
-    SetWindowTheme(hwnd_, L" ", L" ");
+    if (const auto setWindowTheme = SystemFunctions::SetWindowTheme()) setWindowTheme(hwnd_, L" ", L" ");
     SendMessageW(hwnd_, PBM_SETBARCOLOR, 0, static_cast<LPARAM>(CurrentStyle().Accent));
     SendMessageW(hwnd_, PBM_SETBKCOLOR, 0, static_cast<LPARAM>(CurrentStyle().ProgressTrack));
   }

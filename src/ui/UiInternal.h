@@ -12,6 +12,7 @@
 #include "GdiScopes.h"
 #include "ScopeExit.h"
 #include "Style.h"
+#include "SystemFunctions.h"
 
 // The form builder's state while it applies properties.
 struct TLoadContext {
@@ -93,3 +94,17 @@ void DrawPushButton(HDC dc, RECT rc, const String& text, HFONT font, ButtonState
 COLORREF ResolveColor(COLORREF c, COLORREF fallback);
 HBRUSH CachedBrush(COLORREF color);
 
+// Subclassing through the common controls, which are bound at run time
+// (SystemFunctions.h). They are part of every supported Windows; should they
+// not load, a window is not subclassed and falls back to the default procedure.
+inline bool SubclassWindow(HWND hwnd, SUBCLASSPROC proc, UINT_PTR id, DWORD_PTR data) {
+  const auto set = SystemFunctions::SetWindowSubclass();
+  return set != nullptr && set(hwnd, proc, id, data) != FALSE;
+}
+inline void RemoveSubclass(HWND hwnd, SUBCLASSPROC proc, UINT_PTR id) {
+  if (const auto remove = SystemFunctions::RemoveWindowSubclass()) remove(hwnd, proc, id);
+}
+inline LRESULT DefaultSubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  const auto next = SystemFunctions::DefSubclassProc();
+  return next != nullptr ? next(hwnd, msg, wp, lp) : DefWindowProcW(hwnd, msg, wp, lp);
+}

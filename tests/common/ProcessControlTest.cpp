@@ -256,6 +256,39 @@ TEST(ProcessTable, ProgramPathNamesTheStartedFile) {
   EXPECT_FALSE(ProcessTable::ProgramPath(0xFFFFFFF0u).has_value());
 }
 
+// One opening of the process: the decision gets the program's path as that
+// handle gives it, and the same handle ends the process only when it says so.
+TEST(ProcessTable, TerminateIfAsksAboutTheProcessItEnds) {
+  Sleepers sleepers;
+  const String path = sleepers.Folder(L"where") + L"Ended" + Tag() + L".exe";
+  ChildProcess& p = sleepers.StartAt(path);
+  const auto expected = FileInspection::IdentityOf(path);
+  ASSERT_TRUE(expected.has_value());
+  std::vector<String> asked;
+  const auto answer = [&](bool end) {
+    return [&asked, end](const String& program) {
+      asked.push_back(program);
+      return end;
+    };
+  };
+
+  EXPECT_FALSE(ProcessTable::TerminateIf(p.Id(), answer(false)));
+  EXPECT_FALSE(p.WaitForExit(300).has_value()) << "ended although the decision was no";
+  EXPECT_TRUE(ProcessTable::TerminateIf(p.Id(), answer(true)));
+  const auto status = p.WaitForExit(kExitTimeoutMs);
+  ASSERT_TRUE(status.has_value()) << "still runs although the decision was yes";
+  EXPECT_TRUE(EndedByKill(*status));
+  ASSERT_EQ(asked.size(), 2u);
+  for (const String& program : asked) {
+    const auto found = FileInspection::IdentityOf(program);
+    ASSERT_TRUE(found.has_value()) << WideToUtf8(program);
+    EXPECT_TRUE(FileInspection::SameEntry(*expected, *found)) << WideToUtf8(program);
+  }
+  // No such process: nothing to ask about.
+  EXPECT_FALSE(ProcessTable::TerminateIf(0xFFFFFFF0u, answer(true)));
+  EXPECT_EQ(asked.size(), 2u);
+}
+
 #ifndef _WIN32
 // Removing a running program's file does not change the name it is listed under.
 TEST(CommonFunctions, ProcessWhoseFileWasRemovedKeepsItsName) {

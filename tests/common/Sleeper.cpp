@@ -11,8 +11,14 @@
 //                                    as a program that keeps its file locked),
 //                                    and keeps it open for 60 seconds; exits
 //                                    with 12 when the file cannot be opened
+//   lumivar_sleeper --lock-ide=DIR   takes the operation lock of the IDE
+//                                    rooted at DIR, as a running operation
+//                                    does, creates DIR\lock-taken to say so
+//                                    and holds the lock for 60 seconds; exits
+//                                    with 13 when the lock is not to be had
 #include <chrono>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <thread>
 
@@ -23,6 +29,7 @@
 #include <unistd.h>
 #endif
 
+#include "OperationLock.h"
 #include "ProcessControl.h"
 #include "UniqueHandle.h"
 
@@ -62,12 +69,45 @@ int HoldFile(const char* file) {
   return 0;
 }
 
+String ArgumentText(const char* text) {
+#ifdef _WIN32
+  // The argument arrives in the ANSI code page.
+  const int n = ::MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 1), L'\0');
+  ::MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), n);
+  wide.resize(std::wcslen(wide.c_str()));
+  return wide;
+#else
+  return Utf8ToWide(text);
+#endif
+}
+
+int LockIde(const char* dir) {
+  const String root = ArgumentText(dir);
+  OperationLock lock;
+  String reason;
+  if (lock.TryAcquire(root, reason) != OperationLock::Result::Acquired) return 13;
+  String sign = root + L"\\lock-taken";
+#ifdef _WIN32
+  FileHandle(::CreateFileW(sign.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+#else
+  for (auto& c : sign)
+    if (c == L'\\') c = L'/';
+  UniqueFd(::open(WideToUtf8(sign).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+#endif
+  Sleep60();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--kill-own-name") == 0)
     return TCommonFunctions::KillProcessByName(OwnFileName()) ? 11 : 10;
   if (argc > 2 && std::strcmp(argv[1], "--hold") == 0) return HoldFile(argv[2]);
+  // One argument, so that the tests' helper starter passes it the same way
+  // on both systems.
+  if (argc > 1 && std::strncmp(argv[1], "--lock-ide=", 11) == 0) return LockIde(argv[1] + 11);
   Sleep60();
   return 0;
 }

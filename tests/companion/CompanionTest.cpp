@@ -6,19 +6,28 @@
 #include <windows.h>
 #endif
 
+#include <cctype>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "Companion.h"
 #include "CompanionArguments.h"
 #include "EngineFixture.h"
 #include "FileSystem.h"
+#include "FaultInjection.h"
+#include "FileSystemNative.h"
 #include "JsonWriter.h"
+#include "LocalizationEngine.h"
+#include "LockHolder.h"
 #include "MessageTable.h"
+#include "ProcessControl.h"
 #include "TempDir.h"
 
 namespace {
@@ -69,6 +78,143 @@ TEST(CompanionArguments, WordsAndOptionsInTheWindowsManner) {
     EXPECT_EQ(parsed->json, c.json);
     EXPECT_EQ(parsed->closeIde, c.closeIde);
   }
+}
+
+// ---------------------------------------------------------------- JSON
+
+// A strict reader of one JSON document (RFC 8259), enough to tell that the
+// companion's standard output is exactly one document and to read its
+// top-level members: strings decoded, numbers and literals as written,
+// objects and arrays as "{...}" and "[...]".
+class JsonDocument {
+ public:
+  explicit JsonDocument(const std::string& text) : s_(text) {
+    SkipBlank();
+    if (Peek() != '{') return;
+    ok_ = Object(true);
+    SkipBlank();
+    ok_ = ok_ && pos_ == s_.size();
+  }
+  bool Valid() const { return ok_; }
+  bool Has(const std::string& name) const { return members_.count(name) != 0; }
+  std::string Member(const std::string& name) const {
+    const auto it = members_.find(name);
+    return it == members_.end() ? "<absent>" : it->second;
+  }
+
+ private:
+  char Peek() const { return pos_ < s_.size() ? s_[pos_] : '\0'; }
+  void SkipBlank() {
+    while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' || s_[pos_] == '\r')) ++pos_;
+  }
+  bool Literal(const char* word, std::string& out) {
+    const std::size_t n = std::strlen(word);
+    if (s_.compare(pos_, n, word) != 0) return false;
+    pos_ += n;
+    out = word;
+    return true;
+  }
+  bool String(std::string& out) {
+    if (Peek() != '"') return false;
+    ++pos_;
+    while (pos_ < s_.size() && s_[pos_] != '"') {
+      const unsigned char c = static_cast<unsigned char>(s_[pos_]);
+      if (c < 0x20) return false;
+      if (c != '\\') {
+        out += s_[pos_++];
+        continue;
+      }
+      ++pos_;
+      const char e = Peek();
+      ++pos_;
+      if (e == 'u') {
+        if (pos_ + 4 > s_.size()) return false;
+        for (int i = 0; i < 4; ++i)
+          if (!std::isxdigit(static_cast<unsigned char>(s_[pos_ + static_cast<std::size_t>(i)]))) return false;
+        out += "\\u" + s_.substr(pos_, 4);
+        pos_ += 4;
+      } else if (std::strchr("\"\\/bfnrt", e) != nullptr && e != '\0') {
+        const char* plain = "\"\\/\b\f\n\r\t";
+        out += plain[std::strchr("\"\\/bfnrt", e) - "\"\\/bfnrt"];
+      } else {
+        return false;
+      }
+    }
+    if (Peek() != '"') return false;
+    ++pos_;
+    return true;
+  }
+  bool Number(std::string& out) {
+    const std::size_t start = pos_;
+    if (Peek() == '-') ++pos_;
+    if (!std::isdigit(static_cast<unsigned char>(Peek()))) return false;
+    if (Peek() == '0') ++pos_;
+    else while (std::isdigit(static_cast<unsigned char>(Peek()))) ++pos_;
+    if (Peek() == '.') {
+      ++pos_;
+      if (!std::isdigit(static_cast<unsigned char>(Peek()))) return false;
+      while (std::isdigit(static_cast<unsigned char>(Peek()))) ++pos_;
+    }
+    out = s_.substr(start, pos_ - start);
+    return true;
+  }
+  bool Value(std::string& out) {
+    SkipBlank();
+    switch (Peek()) {
+      case '{': out = "{...}"; return Object(false);
+      case '[': out = "[...]"; return Array();
+      case '"': return String(out);
+      case 't': return Literal("true", out);
+      case 'f': return Literal("false", out);
+      case 'n': return Literal("null", out);
+      default: return Number(out);
+    }
+  }
+  bool Array() {
+    ++pos_;
+    SkipBlank();
+    if (Peek() == ']') return ++pos_, true;
+    for (;;) {
+      std::string ignored;
+      if (!Value(ignored)) return false;
+      SkipBlank();
+      if (Peek() == ']') return ++pos_, true;
+      if (Peek() != ',') return false;
+      ++pos_;
+    }
+  }
+  bool Object(bool top) {
+    ++pos_;
+    SkipBlank();
+    if (Peek() == '}') return ++pos_, true;
+    for (;;) {
+      SkipBlank();
+      std::string name, value;
+      if (!String(name)) return false;
+      SkipBlank();
+      if (Peek() != ':') return false;
+      ++pos_;
+      if (!Value(value)) return false;
+      if (top && !members_.emplace(name, value).second) return false;  // a member given twice
+      SkipBlank();
+      if (Peek() == '}') return ++pos_, true;
+      if (Peek() != ',') return false;
+      ++pos_;
+    }
+  }
+
+  std::string s_;
+  std::size_t pos_ = 0;
+  bool ok_ = false;
+  std::map<std::string, std::string> members_;
+};
+
+TEST(CompanionJson, ReaderAcceptsOneDocumentOnly) {
+  EXPECT_TRUE(JsonDocument("{\"a\":[1,-2.5,{\"b\":null}],\"c\":\"x\\u4e2d\\\"\",\"d\":true}\n").Valid());
+  EXPECT_EQ(JsonDocument("{\"c\":\"x\\\"y\"}").Member("c"), "x\"y");
+  for (const char* bad : {"", "{", "{}{}", "{\"a\":1,}", "{\"a\":01}", "{\"a\":1,\"a\":2}", "[1]", "{\"a\":\"\t\"}",
+                          "{\"a\":tru}", "{} x"})
+    EXPECT_FALSE(JsonDocument(bad).Valid()) << bad;
 }
 
 TEST(CompanionJson, StringsAreEscapedAndMembersSeparated) {
@@ -132,13 +278,18 @@ class CompanionCommands : public ::testing::Test {
     } capture;
     CompanionEnvironment env;
     env.toolDir = Layout().tool;
-    env.logPath = LogPath();
+    env.logPath = logPathOverride.empty() ? LogPath() : logPathOverride;
     env.isAdministrator = [this] { return admin; };
     env.isIdeRunning = [this](const String&) { return running; };
     env.endIdeProcesses = [this](const String& root) {
       ended.push_back(root);
       running = false;
     };
+    if (realProcesses) {
+      const CompanionEnvironment real = RealCompanionEnvironment();
+      env.isIdeRunning = real.isIdeRunning;
+      env.endIdeProcesses = real.endIdeProcesses;
+    }
     CliResult r;
     r.exitCode = RunCompanion(args, env, capture);
     r.out = capture.out;
@@ -147,11 +298,15 @@ class CompanionCommands : public ::testing::Test {
 #endif
   }
 
-  // What the native runs are told of the machine, and whom they ended.
+  // What the native runs are told of the machine, and whom they ended; or,
+  // with realProcesses, the machine's real processes.
   bool admin = true;
   bool running = false;
+  bool realProcesses = false;
   std::vector<String> ended;
   String LogPath() { return Layout().temp.Path() + L"/log/Lumivar.log"; }
+  // Natively: the log the next run writes instead of LogPath().
+  String logPathOverride;
 
   // A fresh IDE and pack for each case of a table.
   void Renew() {
@@ -257,6 +412,32 @@ TEST_F(CompanionCommands, StatusInEachState) {
   }
 }
 
+// With /json, every command that accepts it prints exactly one JSON document
+// on standard output in every state, refusals included: "ok" (true exactly
+// when the exit code is 0), "exitCode" equal to the process's exit code, and
+// "reason" whenever it is not ok.
+TEST_F(CompanionCommands, JsonIsOneDocumentInEveryState) {
+  const std::vector<std::vector<String>> commands = {
+      {L"status", L"/json"}, {L"preview", L"switch", L"/json"}, {L"preview", L"restore", L"/json"}, {L"verify", L"/json"}};
+  for (const IdeState state : {IdeState::English, IdeState::Chinese, IdeState::Missing, IdeState::OtherBuild,
+                               IdeState::IncompletePack}) {
+    Renew();
+    Arrange(state);
+    for (const auto& command : commands) {
+      SCOPED_TRACE(std::string(Name(state)) + " " + WideToUtf8(command[0]) + " " + WideToUtf8(command[1]));
+      const CliResult r = Run(command);
+      const JsonDocument doc(r.out);
+      ASSERT_TRUE(doc.Valid()) << r.out;
+      EXPECT_EQ(doc.Member("exitCode"), std::to_string(r.exitCode));
+      EXPECT_EQ(doc.Member("ok"), r.exitCode == 0 ? "true" : "false");
+      EXPECT_EQ(doc.Has("reason"), r.exitCode != 0) << r.out;
+      if (state == IdeState::Missing) {
+        EXPECT_EQ(r.exitCode, 4);
+      }
+    }
+  }
+}
+
 TEST_F(CompanionCommands, UsageAndBadUsage) {
   Arrange(IdeState::English);
   const CliResult help = Run({L"/?"});
@@ -309,6 +490,50 @@ TEST_F(CompanionCommands, OperationsInEachState) {
     EXPECT_TRUE(Has(log, L"完成：")) << log;
     EXPECT_TRUE(Has(log, Layout().ide)) << log;
 #endif
+  }
+}
+
+// The log's folder or the log file made a link beforehand, to a folder or a
+// file outside: the operation still runs, says where no log was written, and
+// leaves the link's target alone. Under Wine the real LumivarCli.exe runs
+// with %ProgramData% pointing at the prepared place.
+TEST_F(CompanionCommands, ALinkedLogFolderOrFileIsNotFollowedAndTheOperationSaysWhereNoLogWasWritten) {
+  for (const bool folderLink : {true, false}) {
+    SCOPED_TRACE(folderLink ? "folder link" : "file link");
+    Renew();
+    Arrange(IdeState::English);
+    const String data = Layout().temp.Path() + L"\\data";
+    const String outside = Layout().temp.Path() + L"\\outside";
+    const String folder = data + L"\\Lumivar";
+    const String log = folder + L"\\Lumivar.log";
+    WriteTextFile(outside + L"\\precious.txt", "precious");
+    MakeDirs(data);
+    if (folderLink) {
+      ASSERT_TRUE(MakeFolderLink(folder, outside));
+    } else {
+      MakeDirs(folder);
+      ASSERT_TRUE(MakeFileLink(log, outside + L"\\precious.txt"));
+    }
+#ifdef _WIN32
+    const String shownLog = log;
+    wchar_t old[MAX_PATH] = {};
+    const DWORD oldLength = GetEnvironmentVariableW(L"ProgramData", old, MAX_PATH);
+    ASSERT_TRUE(SetEnvironmentVariableW(L"ProgramData", data.c_str()));
+    const CliResult r = Run({L"switch"});
+    SetEnvironmentVariableW(L"ProgramData", oldLength ? old : nullptr);
+#else
+    const String shownLog = FileSystemNative::FromNative(FileSystemNative::ToNative(log));
+    logPathOverride = shownLog;
+    const CliResult r = Run({L"switch"});
+    logPathOverride.clear();
+#endif
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, L"切换中文版已完成，谢谢合作！")) << r.out;
+    EXPECT_TRUE(Has(r.out, L"未写入日志：" + shownLog)) << r.out;
+    EXPECT_TRUE(FileSystem::DirectoryExists(Layout().ide + L"bin\\EN_bak"));
+    EXPECT_EQ(TreeListing(outside), std::vector<String>{L"precious.txt"});
+    EXPECT_EQ(ReadTextFile(outside + L"\\precious.txt"), "precious");
+    RemoveLinkForCleanup(folderLink ? folder : log);
   }
 }
 
@@ -403,6 +628,94 @@ TEST_F(CompanionCommands, VerifyComparesInstalledFilesWithThePack) {
   r = Run({L"verify", L"/json"});
   EXPECT_EQ(r.exitCode, 7);
   EXPECT_TRUE(Has(r.out, L"\"ok\":false")) << r.out;
+}
+
+// Another process's operation holds the IDE (here the helper holding its
+// lock) while the journal of an operation is there: neither command takes
+// that journal back or starts; both say so and exit with 8, changing nothing.
+// Once the holder is gone, the journal is taken back and the switch runs.
+TEST_F(CompanionCommands, AnotherOperationRunningOnTheIdeIsLeftAlone) {
+  Arrange(IdeState::English);
+  const auto english = FilesOf(Layout().ide);
+  FaultInjection::KillAtNth(FaultKind::Copy, 2);
+  struct : IEngineHost {
+    void SetProgressPosition(int) override {}
+    void ProcessMessages() override {}
+  } host;
+  EXPECT_THROW(SwitchToChinese(Layout().Context(), host), FaultInjection::SimulatedKill);
+  FaultInjection::Reset();
+  LockHolder holder(Layout().ide);
+  ASSERT_TRUE(holder.Holding());
+  const auto underWay = FilesOf(Layout().ide);
+  ASSERT_NE(underWay, english);
+  for (const wchar_t* command : {L"restore", L"switch"}) {
+    SCOPED_TRACE(WideToUtf8(command));
+    const CliResult r = Run({command});
+    EXPECT_EQ(r.exitCode, 8) << r.out << r.err;
+    EXPECT_TRUE(Has(r.err, FormatMessageText(TextId::OperationBusy, {Layout().ide}))) << r.err;
+    EXPECT_EQ(FilesOf(Layout().ide), underWay);
+  }
+  ASSERT_TRUE(holder.Kill());
+  const CliResult r = Run({L"switch"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_TRUE(Has(r.out, LoadMessageText(TextId::CliRecovering))) << r.out;
+  EXPECT_FALSE(FileSystem::FileExists(Layout().ide + L"Lumivar.state\\journal.txt"));
+  EXPECT_TRUE(FileSystem::DirectoryExists(Layout().ide + L"bin\\EN_bak"));
+}
+
+// Real processes named like the IDE's: copies of the sleeper in another
+// installation's folder (another IDE version's bds.exe, delphi32.exe and
+// compiler) are not this IDE's, whatever the companion is asked; a copy inside
+// this IDE's root is, and /closeide ends it and only it.
+TEST_F(CompanionCommands, OnlyThisIdesProcessesCount) {
+  Arrange(IdeState::English);
+  realProcesses = true;
+  // Paths as the system gives them to programs (natively "/" throughout).
+  const String other = Layout().temp.Sub(L"Other\\bin\\");
+  MakeDirs(other);
+  std::vector<std::unique_ptr<ChildProcess>> theirs;
+  for (const wchar_t* name : {L"bds.exe", L"delphi32.exe", L"DCC32.exe"}) {
+    CopyExecutable(Utf8ToWide(LUMIVAR_SLEEPER), other + name);
+    theirs.push_back(std::make_unique<ChildProcess>(other + name));
+  }
+  // Started processes are listed a moment later.
+  const auto awaitRunning = [](const wchar_t* name, const String& folder) {
+    for (int i = 0; i < 100 && !TCommonFunctions::IsProcessRunningIn(name, folder); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return TCommonFunctions::IsProcessRunningIn(name, folder);
+  };
+  ASSERT_TRUE(awaitRunning(L"DCC32.exe", other) && awaitRunning(L"bds.exe", other));
+  const auto theirsRun = [&] {
+    for (auto& child : theirs) EXPECT_FALSE(child->WaitForExit(200).has_value()) << "another installation's process ended";
+  };
+  const String notRunning = FormatMessageText(TextId::CliIdeRunning, {L"否"});
+  const String isRunning = FormatMessageText(TextId::CliIdeRunning, {L"是"});
+
+  CliResult r = Run({L"status"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_TRUE(Has(r.out, notRunning)) << r.out;
+  r = Run({L"switch"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  r = Run({L"restore", L"/closeide"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  theirsRun();
+
+  // This IDE's delphi32.exe: running, refused without /closeide, ended with it.
+  const String ourDelphi = Layout().temp.Sub(L"ide\\bin\\delphi32.exe");
+  CopyExecutable(Utf8ToWide(LUMIVAR_SLEEPER), ourDelphi);
+  ChildProcess ours(ourDelphi);
+  ASSERT_TRUE(awaitRunning(L"delphi32.exe", Layout().ide));
+  r = Run({L"status"});
+  EXPECT_TRUE(Has(r.out, isRunning)) << r.out;
+  r = Run({L"switch"});
+  EXPECT_EQ(r.exitCode, 4) << r.out << r.err;
+  EXPECT_TRUE(Has(r.err, LoadMessageText(TextId::CliIdeRunningRefusal))) << r.err;
+  r = Run({L"switch", L"/closeide"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  const auto status = ours.WaitForExit(10000);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(EndedByKill(*status));
+  theirsRun();
 }
 
 #ifndef _WIN32

@@ -177,6 +177,16 @@ bool MakeUnixLinkUnderWine(const std::wstring& link, const std::wstring& target)
   return RunUnixCommand(L"Z:\\bin\\ln -s", {target, link}, IsReparsePoint, link);
 }
 
+// Wine shows a Unix link to a file as that file (and one to nothing as
+// nothing), never as a reparse point; the folder listing still names it.
+bool IsListed(const std::wstring& path) {
+  WIN32_FIND_DATAW data{};
+  const HANDLE found = ::FindFirstFileW(path.c_str(), &data);
+  if (found == INVALID_HANDLE_VALUE) return false;
+  ::FindClose(found);
+  return true;
+}
+
 }  // namespace
 #endif
 
@@ -199,7 +209,7 @@ bool MakeFileLink(const String& link, const String& target) {
 #ifdef _WIN32
   ::CreateSymbolicLinkW(link.c_str(), target.c_str(), 0);
   if (IsReparsePoint(link)) return true;
-  return MakeUnixLinkUnderWine(link, target);
+  return RunUnixCommand(L"Z:\\bin\\ln -s", {target, link}, IsListed, link);
 #else
   std::error_code ec;
   fs::create_symlink(fs::path(ToNative(target)), fs::path(ToNative(link)), ec);
@@ -217,10 +227,12 @@ bool RunningUnderWine() {
 }
 
 void RemoveLinkForCleanup(const String& link) {
-  if (!PathExists(link)) return;
 #ifdef _WIN32
-  if (::RemoveDirectoryW(link.c_str()) || ::DeleteFileW(link.c_str())) return;
-  RunUnixCommand(L"Z:\\bin\\rm -f", {link}, [](const std::wstring& p) { return !PathExists(p); }, link);
+  if (!IsListed(link)) return;
+  // Wine's DeleteFileW on a Unix link to a file deletes the file it leads to
+  // and keeps the link (measured with Wine 8), so under Wine only rm is used.
+  if (!RunningUnderWine() && (::RemoveDirectoryW(link.c_str()) || ::DeleteFileW(link.c_str()))) return;
+  RunUnixCommand(L"Z:\\bin\\rm -f", {link}, [](const std::wstring& p) { return !IsListed(p); }, link);
 #else
   std::error_code ec;
   fs::remove(fs::path(ToNative(link)), ec);

@@ -29,7 +29,8 @@ std::vector<String> TreeListing(const String& root);
 // could be made.
 bool MakeFolderLink(const String& link, const String& target);
 // Makes link point at the file target: a symbolic link (under Wine a Unix one,
-// as for folders). False when none could be made.
+// which Wine shows as the file it leads to, not as a reparse point). False
+// when none could be made.
 bool MakeFileLink(const String& link, const String& target);
 
 // True when the Windows build runs under Wine. Wine 8 shows a Unix symbolic

@@ -10,6 +10,7 @@
 #include "EngineFixture.h"
 #include "FileInspection.h"
 #include "FileSystem.h"
+#include "IdeLayout.h"
 #include "LocalizationEngine.h"
 #include "MessageTable.h"
 
@@ -737,4 +738,49 @@ TEST_F(EngineTest, RefusesWhenPackAndIdeShareAFolder) {
   EXPECT_EQ(TreeListing(root), before);
   ExpectLayoutUntouched();
   EXPECT_EQ(LocaleValue(L"Other"), L"DE");
+}
+
+// The IDE's processes as both programs ask about and end them: by program
+// name, in a fixed order, always with the IDE's root; without a root nothing
+// is asked or ended (no process is this IDE's).
+TEST(IdeProcesses, NamesOrderAndRoot) {
+  struct Case {
+    const char* what;
+    String root;
+    bool win64;
+    std::vector<String> runningNames;  // what the stand-in reports running
+    bool running;
+    std::vector<String> asked, ended;
+  };
+  const String root = L"C:\\Studio\\";
+  const Case cases[] = {
+      {"nothing runs", root, false, {}, false, {L"bds.exe", L"delphi32.exe"}, {L"DCC32.exe", L"bds.exe", L"delphi32.exe"}},
+      {"bds.exe runs: delphi32.exe is not asked", root, false, {L"bds.exe"}, true, {L"bds.exe"},
+       {L"DCC32.exe", L"bds.exe", L"delphi32.exe"}},
+      {"delphi32.exe alone", root, false, {L"delphi32.exe"}, true, {L"bds.exe", L"delphi32.exe"},
+       {L"DCC32.exe", L"bds.exe", L"delphi32.exe"}},
+      {"64-bit Windows ends the 64-bit compiler too", root, true, {}, false, {L"bds.exe", L"delphi32.exe"},
+       {L"DCC32.exe", L"DCC64.exe", L"bds.exe", L"delphi32.exe"}},
+      {"no root", L"", true, {L"bds.exe"}, false, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<String> asked, ended;
+    const bool running = IsIdeRunning(c.root, [&](const String& name, const String& where) {
+      EXPECT_EQ(where, c.root);
+      asked.push_back(name);
+      return std::find(c.runningNames.begin(), c.runningNames.end(), name) != c.runningNames.end();
+    });
+    KillIdeProcesses(c.win64, c.root, [&](const String& name, const String& where) {
+      EXPECT_EQ(where, c.root);
+      ended.push_back(name);
+      return true;
+    });
+    EXPECT_EQ(running, c.running);
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(ended, c.ended);
+  }
+  // The real ones: no root, no process of this IDE, whatever runs.
+  EXPECT_FALSE(IsIdeProcessRunning(L"bds.exe", L""));
+  EXPECT_FALSE(EndIdeProcesses(L"bds.exe", L""));
 }

@@ -37,16 +37,20 @@ void WriteFile(const fs::path& path, std::size_t size, char fill) {
     out.write(block.data(), static_cast<std::streamsize>(std::min(block.size(), size - done)));
 }
 
-// A tool folder with Lumivar.exe and a large pack, and an English IDE.
+// A tool folder with Lumivar.exe, LumivarCli.exe and a large pack, and an
+// English IDE.
 struct Installation {
   TempDir temp;
   fs::path tool, ide;
 
-  Installation() : tool(fs::path(temp.Path()) / L"tool"), ide(fs::path(temp.Path()) / L"ide") {
+  // resources .chs files in the pack, templates files in ObjRepos\en.
+  explicit Installation(int resources = 1000, int templates = 200)
+      : tool(fs::path(temp.Path()) / L"tool"), ide(fs::path(temp.Path()) / L"ide") {
     fs::create_directories(tool);
     fs::copy_file(fs::path(Utf8ToWide(LUMIVAR_EXE)), tool / L"Lumivar.exe");
+    fs::copy_file(fs::path(Utf8ToWide(LUMIVAR_CLI)), tool / L"LumivarCli.exe");
     // Large files make the switch's copies take a while, many the restore's.
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < resources; ++i)
       WriteFile(tool / L"bin" / (L"res" + std::to_wstring(i) + L".chs"), i < 300 ? 256 * 1024 : 4096, 'c');
     for (const wchar_t* piece : {L"Welcomepage\\chs", L"Welcomepage\\xml\\chs", L"Welcomepage\\xsl\\chs"})
       for (int i = 0; i < 100; ++i) WriteFile(tool / piece / (L"page" + std::to_wstring(i) + L".html"), 4096, 'p');
@@ -54,7 +58,8 @@ struct Installation {
     WriteFile(tool / L"Welcomepage\\css\\yapp.css", 3000, 'y');
     fs::create_directories(ide / L"bin");
     fs::copy_file(fs::path(Utf8ToWide(LUMIVAR_SANDBOX_BDS)), ide / L"bin\\bds.exe");
-    for (int i = 0; i < 200; ++i) WriteFile(ide / L"ObjRepos\\en" / (L"item" + std::to_wstring(i) + L".dat"), 64 * 1024, 'e');
+    for (int i = 0; i < templates; ++i)
+      WriteFile(ide / L"ObjRepos\\en" / (L"item" + std::to_wstring(i) + L".dat"), templates > 200 ? 4096 : 64 * 1024, 'e');
     WriteFile(ide / L"Welcomepage\\css\\bdshome.css", 2000, 'B');
     WriteFile(ide / L"Welcomepage\\css\\yapp.css", 2000, 'Y');
   }
@@ -85,12 +90,31 @@ struct Started {
   std::vector<HWND> answered;
   std::vector<AnsweredWindow> dialogs;
 
-  explicit Started(const fs::path& exe) {
+  // A console program's output and errors go to the file output.
+  explicit Started(const fs::path& exe, const String& arguments = String(), const fs::path& output = fs::path()) {
     String commandLine = L"\"" + exe.wstring() + L"\"";
+    if (!arguments.empty()) commandLine += L" " + arguments;
     STARTUPINFOW si{};
     si.cb = sizeof(si);
-    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-      ADD_FAILURE() << "cannot start Lumivar.exe: " << GetLastError();
+    HANDLE file = INVALID_HANDLE_VALUE;
+    if (!output.empty()) {
+      SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+      file = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+      si.dwFlags = STARTF_USESTDHANDLES;
+      si.hStdOutput = si.hStdError = file;
+    }
+    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, file != INVALID_HANDLE_VALUE,
+                        CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi))
+      ADD_FAILURE() << "cannot start " << exe.string() << ": " << GetLastError();
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  }
+  bool Running() const { return WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT; }
+  // The exit code once the process has ended within the time; -1 otherwise.
+  int ExitCode(int timeoutMs) {
+    if (WaitForSingleObject(pi.hProcess, static_cast<DWORD>(timeoutMs)) != WAIT_OBJECT_0) return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    return static_cast<int>(code);
   }
   ~Started() {
     if (!pi.hProcess) return;
@@ -218,4 +242,48 @@ TEST(LumivarProcess, KilledPartWayAndStartedAgainTakesTheOperationBack) {
     RegDeleteValueW(locales, L"KillTest");
     RegCloseKey(locales);
   }
+}
+
+// One operation at a time, with real processes: while a companion switch of a
+// large pack runs, a second companion's restore and a window started on the
+// same IDE take nothing back and change nothing; they say that another
+// operation is running, and the switch finishes whole.
+TEST(LumivarProcess, SecondProcessDuringASwitchLeavesItAlone) {
+  if (!UnderWine()) GTEST_SKIP() << "writes the current user's IDE registration";
+  SavedRegistration saved;
+  // Many small templates make the switch long (it copies ObjRepos\en after
+  // the pack's resource files), while the others' look at the pack stays short.
+  Installation in(100, 5000);
+  SavedRegistration::Write(L"ProductVersion", String(L"21.0"));
+  SavedRegistration::Write(L"RootDir", in.ide.wstring() + L"\\");
+  const String busy = FormatMessageText(TextId::OperationBusy, {in.ide.wstring() + L"\\"});
+
+  const fs::path firstOut = in.temp.Path() + L"\\first.txt", secondOut = in.temp.Path() + L"\\second.txt";
+  const auto text = [](const fs::path& file) {
+    std::ifstream f(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  };
+  Started first(in.tool / L"LumivarCli.exe", L"switch", firstOut);
+  ASSERT_TRUE(WaitFor([&] { return in.Unfinished() && ChsFilesIn(in.ide / L"bin") > 20; }, 120000)) << text(firstOut);
+  {
+    Started second(in.tool / L"LumivarCli.exe", L"restore", secondOut);
+    EXPECT_EQ(second.ExitCode(60000), 8) << text(secondOut);
+  }
+  ASSERT_TRUE(first.Running()) << "the switch ended before the second process was done: make the pack larger";
+  {
+    Started window(in.tool / L"Lumivar.exe");
+    HWND main = window.MainWindow(60000);
+    ASSERT_NE(main, nullptr);
+    std::vector<String> texts;
+    for (const auto& d : window.dialogs)
+      if (d.className == L"TMessageForm") texts.push_back(d.text);
+    EXPECT_EQ(texts, std::vector<String>{busy});
+    EXPECT_TRUE(window.Close(main, 10000));
+  }
+  EXPECT_TRUE(first.Running()) << "the switch ended before the window had started: make the pack larger";
+  EXPECT_EQ(first.ExitCode(300000), 0) << text(firstOut);
+  EXPECT_FALSE(in.Unfinished());
+  EXPECT_TRUE(fs::is_directory(in.ide / L"bin\\EN_bak"));
+  EXPECT_EQ(ChsFilesIn(in.ide / L"bin"), 100u);
+  EXPECT_TRUE(fs::exists(in.ide / L"ObjRepos\\chs\\item4999.dat"));
 }

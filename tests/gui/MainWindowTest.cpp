@@ -14,6 +14,7 @@
 
 #include "ChildProcess.h"
 #include "DiagnosticsLog.h"
+#include "EngineFixture.h"
 #include "ProcessControl.h"
 #include "GuiFixture.h"
 #include "MainForm.h"
@@ -139,32 +140,30 @@ const StartCase kStartCases[] = {
            Kill(L"delphi32.exe")},
           kRegistrationOk),
      true},
-    {"UnreadableRootAsksByName",
+    // Without a root no process is this IDE's: another installation's
+    // processes are neither asked about nor ended.
+    {"UnreadableRootAsksNothing",
      [](ScriptedSystem& s) {
        s.rootDir.clear();
        s.runningElsewhere = {L"delphi32.exe"};
        s.answers = {IDYES};
      },
-     {Running(L"bds.exe", L""), Running(L"delphi32.exe", L""), Box(kIdeRunningText, L"警告", 0x233),
-      Kill(L"DCC32.exe", L""), Kill(L"bds.exe", L""), Kill(L"delphi32.exe", L""), Setting(), Dialog(kNotInstalledText),
-      End()},
+     {Setting(), Dialog(kNotInstalledText), End()},
      false},
     {"MissingProductVersion", [](ScriptedSystem& s) { s.productVersion.clear(); },
      Then(kNoIde, {Setting(), Dialog(kNotInstalledText), End()}), false},
-    {"MissingRootDir", [](ScriptedSystem& s) { s.rootDir.clear(); },
-     {Running(L"bds.exe", L""), Running(L"delphi32.exe", L""), Setting(), Dialog(kNotInstalledText), End()}, false},
+    {"MissingRootDir", [](ScriptedSystem& s) { s.rootDir.clear(); }, {Setting(), Dialog(kNotInstalledText), End()}, false},
     {"RootDirWithoutBackslashGetsOne", [](ScriptedSystem& s) { s.rootDir = L"C:\\Studio\\15.0"; },
      Then(kNoIde, kRegistrationOk), true},
     {"OtherIdeBuild", [](ScriptedSystem& s) { s.versions[kBds] = L"21.0.17707.5021"; },
      Then(kNoIde, {Setting(), Version(kBds), Dialog(WrongVersionText(L"21.0.17707.5021")), End()}), false},
     {"VersionIsComparedUntrimmed", [](ScriptedSystem& s) { s.versions[kBds] = L"21.0.17707.5020 "; },
      Then(kNoIde, {Setting(), Version(kBds), Dialog(WrongVersionText(L"21.0.17707.5020 ")), End()}), false},
-    // The root read for the process question fails quietly (the question goes
-    // by name); the registration step then reports the same failure.
+    // The root read for the process question fails quietly (no question is
+    // asked); the registration step then reports the same failure.
     {"FailingStepIsReportedAndEnds",
      [](ScriptedSystem& s) { s.rootDirThrows = [] { throw ERegistryException(L"Invalid data type for 'RootDir'"); }; },
-     {Running(L"bds.exe", L""), Running(L"delphi32.exe", L""), Setting(), Report(L"Invalid data type for 'RootDir'"),
-      End()},
+     {Setting(), Report(L"Invalid data type for 'RootDir'"), End()},
      false},
     {"UnfinishedOperationTakenBackBeforeTheWindowShows",
      [](ScriptedSystem& s) { s.recoveries = {{RecoveryResult::Undone, kUndoneText}}; },
@@ -548,6 +547,43 @@ TEST_P(CommandTest, Click) {
 INSTANTIATE_TEST_SUITE_P(Cases, CommandTest, ::testing::ValuesIn(kCommandCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// The operation log's folder made a link beforehand: both commands still run,
+// the completion message and the failure report say where no log was
+// written, and nothing appears behind the link.
+TEST_F(MainWindowTest, ALinkedLogFolderIsNotUsedAndTheMessagesSayWhereNoLogWasWritten) {
+  TempDir ide;
+  sys.rootDir = ide.WithSeparator();
+  sys.versions[sys.rootDir + L"bin\\bds.exe"] = kIdeVersion;
+  std::filesystem::create_directories(std::filesystem::path(ide.Sub(L"bin")));
+  const String outside = ide.Sub(L"outside");
+  WriteTextFile(outside + L"\\precious.txt", "precious");
+  ASSERT_TRUE(MakeFolderLink(ide.Sub(L"log"), outside));
+  sys.logPath = ide.Sub(L"log\\Lumivar.log");
+  const String note = L"未写入日志：" + sys.logPath;
+  Open();
+  ASSERT_FALSE(sys.Ended());
+  std::vector<String> reported;
+  Application->OnException = [&](std::exception_ptr e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const Exception& x) {
+      reported.push_back(x.Message());
+    }
+  };
+  sys.switchToChinese = [](IEngineHost&) { throw Exception(L"The specified path was not found"); };
+  sys.calls.clear();
+  SendMessageW(form->btn_chs->Handle(), BM_CLICK, 0, 0);
+  Pump(50);
+  sys.switchToChinese = nullptr;
+  SendMessageW(form->btn_chs->Handle(), BM_CLICK, 0, 0);
+  Pump(50);
+
+  EXPECT_EQ(reported, std::vector<String>{L"The specified path was not found\r\n" + note});
+  EXPECT_EQ(sys.calls, (std::vector<SystemCall>{{L"chs"}, {L"chs"}, Dialog(L"切换中文版已完成，谢谢合作！\r\n" + note)}));
+  EXPECT_EQ(TreeListing(outside), std::vector<String>{L"precious.txt"});
+  RemoveLinkForCleanup(ide.Sub(L"log"));
+}
+
 // While an operation is not taken back, neither button starts one: each
 // click tries the recovery again and says how it went.
 TEST_F(MainWindowTest, UnfinishedOperationBlocksBothCommands) {
@@ -606,9 +642,6 @@ TEST_F(MainWindowTest, StatusBarClickFindsPanelFromCursor) {
       ASSERT_EQ(sys.calls.size(), 1u);
       EXPECT_EQ(sys.calls[0].what, L"shell");
       EXPECT_EQ(sys.calls[0].text, L"tencent://message/?uin=3307145226&Site=;Menu=yes");
-      EXPECT_EQ(sys.calls[0].title, L"open||");  // no parameters, no directory
-      EXPECT_EQ(sys.calls[0].flags, static_cast<UINT>(SW_SHOW));
-      EXPECT_EQ(sys.lastShellOwner, form->Handle());
     } else {
       EXPECT_TRUE(sys.calls.empty());
     }
@@ -629,6 +662,26 @@ TEST_F(MainWindowTest, StatusBarClickFindsPanelFromCursor) {
   SendMessageW(bar, WM_LBUTTONUP, 0, MAKELPARAM(330, 9));
   Pump(50);
   EXPECT_EQ(sys.Calls(L"shell").size(), 1u);
+}
+
+// Where the desktop shell cannot take the link, the elevated window starts
+// nothing itself: it shows the link as text to copy.
+TEST_F(MainWindowTest, ContactLinkShownAsTextWithoutDesktopShell) {
+  Open();
+  HWND bar = form->StatusBar1->Handle();
+  const String link = L"tencent://message/?uin=3307145226&Site=;Menu=yes";
+  for (const bool shellOpens : {true, false}) {
+    SCOPED_TRACE(shellOpens ? "desktop shell" : "no desktop shell");
+    sys.desktopShellOpens = shellOpens;
+    sys.calls.clear();
+    CursorAt(bar, 330, 9);
+    form->StatusBar1Click(form->StatusBar1);
+    std::vector<SystemCall> expected{{L"shell", link}};
+    if (!shellOpens)
+      expected.push_back(Box(L"无法通过桌面打开联系链接。请复制下面的链接（按 Ctrl+C 复制本提示），在 QQ 中打开：\r\n" + link,
+                             L"提示", MB_ICONINFORMATION));
+    EXPECT_EQ(sys.calls, expected);
+  }
 }
 
 TEST_F(MainWindowTest, ContactIconDrawnLeftAndAboveItsPanel) {

@@ -42,11 +42,13 @@ class ScriptedSystem : public IAppSystem {
   std::map<String, String> versions;
   String modulePath = L"C:\\Tool\\";
   // Names (compared exactly) the fake process table reports as running: in
-  // running, processes of the registered IDE (or of any IDE when asked by
-  // name alone); in runningElsewhere, processes of another installation,
-  // which count only when asked by name alone (an empty IDE root).
+  // running, processes of the registered IDE; in runningElsewhere, processes
+  // of another installation, which would count only if asked without a root
+  // (the window never asks so).
   std::set<String> running;
   std::set<String> runningElsewhere;
+  // Whether the desktop shell takes a link.
+  bool desktopShellOpens = true;
   // When set, process queries and kills go to the real process table.
   bool realProcesses = false;
   // Answers of the message boxes in turn; IDOK once they run out.
@@ -122,11 +124,9 @@ class ScriptedSystem : public IAppSystem {
     }
   }
   void EndProcess(UINT exitCode) override { calls.push_back({L"end", std::to_wstring(exitCode)}); }
-  void OpenWithShell(HWND owner, const String& operation, const String& file, const wchar_t* parameters,
-                    const wchar_t* directory, int showCommand) override {
-    lastShellOwner = owner;
-    calls.push_back({L"shell", file, operation + L"|" + (parameters ? L"params" : L"") + L"|" + (directory ? L"dir" : L""),
-                     static_cast<UINT>(showCommand)});
+  bool OpenInDesktopShell(const String& link) override {
+    calls.push_back({L"shell", link});
+    return desktopShellOpens;
   }
   String OperationLogPath() override { return logPath; }
   void SwitchToChinese(const InstallContext& context, IEngineHost& host) override {
@@ -158,7 +158,6 @@ class ScriptedSystem : public IAppSystem {
     return outcome;
   }
 
-  HWND lastShellOwner = nullptr;
 };
 
 // Installs a scripted system for the lifetime of the object.

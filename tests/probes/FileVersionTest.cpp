@@ -42,10 +42,9 @@ TEST(FileVersion, NameLengthLimit) {
   }
 }
 
-#ifndef _WIN32
-// Hand-made files through the whole portable path (reading the file, then
-// the block); the Windows build leaves these to the system's version API.
-TEST(FileVersion, HandMadeFilesOnThePortableReader) {
+// Hand-made files through the whole path (reading the file, then the block),
+// the same reader on both platforms.
+TEST(FileVersion, HandMadeFiles) {
   using crafted::Put16;
   using crafted::Put32;
   struct Case {
@@ -57,7 +56,8 @@ TEST(FileVersion, HandMadeFilesOnThePortableReader) {
       {"sound", [](std::vector<std::uint8_t>&) {}, L"65535.0.1.65534"},
       {"no fixed information", [](std::vector<std::uint8_t>& i) { Put16(i, crafted::kBlock + 2, 0); }, L""},
       {"truncated", [](std::vector<std::uint8_t>& i) { i.resize(i.size() - 1); }, L""},
-      // The block size is kept in 16 bits: 65536 bytes count as none ...
+      // The block's size is used in full: 65536 bytes (0 in 16 bits) still
+      // hold the version ...
       {"block size 65536",
        [](std::vector<std::uint8_t>& i) {
          i.resize(crafted::kBlock + 0x10000);
@@ -65,8 +65,8 @@ TEST(FileVersion, HandMadeFilesOnThePortableReader) {
          Put32(i, crafted::kSection + 16, static_cast<std::uint32_t>(i.size() - crafted::kRsrc));
          Put32(i, crafted::kDataEntry + 4, 0x10000);
        },
-       L""},
-      // ... and 65536 + 92 bytes are read as their first 92.
+       L"65535.0.1.65534"},
+      // ... and so do 65536 + 92 bytes.
       {"block size 65628",
        [](std::vector<std::uint8_t>& i) {
          i.resize(crafted::kBlock + 0x10000 + crafted::kBlockSize);
@@ -85,6 +85,5 @@ TEST(FileVersion, HandMadeFilesOnThePortableReader) {
     EXPECT_EQ(ApplicationEx::GetFileVersion(path), c.expected) << c.what;
   }
 }
-#endif
 
 }  // namespace

@@ -9,6 +9,8 @@
 //   lumivar-demo-driver dialog  SECONDS [ok]   wait for a dialog of the tool; print it; press OK if asked
 //   lumivar-demo-driver close   SECONDS        close the main window and wait until it is gone
 //   lumivar-demo-driver list    0              print every visible top-level window (diagnostics)
+//   lumivar-demo-driver rect    main|dialog    print the main window's or the open dialog's rectangle on
+//                                              the screen as "WIDTHxHEIGHT+X+Y" (a crop geometry)
 //
 // With LUMIVAR_DEMO_DESKTOP set the driver works on the windows of that named
 // desktop (the demo runs the tool in a Wine desktop window of that name).
@@ -163,7 +165,7 @@ HWND OkButtonOf(HWND dialog) {
 }
 
 int Usage() {
-  Print(L"usage: lumivar-demo-driver window|idle SECONDS | click TEXT | dialog SECONDS [ok]");
+  Print(L"usage: lumivar-demo-driver window|idle SECONDS | click TEXT | dialog SECONDS [ok] | rect main|dialog");
   return 2;
 }
 
@@ -271,6 +273,23 @@ int wmain(int argc, wchar_t** argv) {
       GetWindowThreadProcessId(h, &pid);
       Print(L"pid " + std::to_wstring(pid) + L" [" + ClassOf(h) + L"] \"" + TextOf(h) + L"\"");
     }
+    return 0;
+  }
+
+  if (command == L"rect") {
+    HWND main = FindMainWindow();
+    HWND window = main;
+    if (std::wstring(argv[2]) == L"dialog") {
+      const std::vector<HWND> dialogs = main ? Dialogs(main) : StartupBoxes();
+      window = dialogs.empty() ? nullptr : dialogs.front();
+    }
+    RECT r{};
+    if (!window || !GetWindowRect(window, &r)) {
+      Print(L"no such window");
+      return 1;
+    }
+    Print(std::to_wstring(r.right - r.left) + L"x" + std::to_wstring(r.bottom - r.top) + L"+" +
+          std::to_wstring(r.left) + L"+" + std::to_wstring(r.top));
     return 0;
   }
 

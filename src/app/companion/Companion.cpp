@@ -79,8 +79,32 @@ void ErrLine(ICompanionOutput& out, const String& text) { out.Err(text + L"\n");
 
 String YesNo(bool yes) { return LoadMessageText(yes ? TextId::CliYes : TextId::CliNo); }
 
+// Every /json document says how the command ended: "ok" (true exactly when
+// the exit code is 0) and "exitCode", and, when it refused or failed,
+// "reason". Called last, before the document's own closing brace.
+void Outcome(JsonWriter& json, CompanionExit code, const String& reason = String()) {
+  json.Value(L"ok", code == CompanionExit::Done).Value(L"exitCode", static_cast<std::uint64_t>(code));
+  if (!reason.empty()) json.Value(L"reason", reason);
+}
+
+// A command that accepts /json refused before it had anything else to say:
+// the reason on standard error, as without /json, and with /json also one
+// document on standard output.
+int Refusal(const CompanionArguments& args, ICompanionOutput& out, CompanionExit code, const String& reason) {
+  ErrLine(out, reason);
+  if (args.json) {
+    JsonWriter json;
+    json.BeginObject();
+    Outcome(json, code, reason);
+    json.EndObject();
+    Line(out, json.Text());
+  }
+  return Exit(code);
+}
+
 int Status(const CompanionArguments& args, const CompanionEnvironment& env, ICompanionOutput& out) {
   const Facts f = GatherFacts(env);
+  const CompanionExit code = f.ide.registered ? CompanionExit::Done : CompanionExit::Refused;
   if (args.json) {
     JsonWriter json;
     json.BeginObject();
@@ -100,7 +124,9 @@ int Status(const CompanionArguments& args, const CompanionEnvironment& env, ICom
     json.BeginObject(L"pack").Value(L"folder", env.toolDir).Value(L"found", f.pack.found);
     json.Value(L"complete", f.pack.found && f.pack.problems.empty()).BeginArray(L"problems");
     for (const String& p : f.pack.problems) json.Element(p);
-    json.EndArray().EndObject().EndObject();
+    json.EndArray().EndObject();
+    Outcome(json, code, f.ide.registered ? String() : FormatMessageText(TextId::CliIdeMissing, {f.ide.key}));
+    json.EndObject();
     Line(out, json.Text());
   } else {
     if (!f.ide.registered) {
@@ -120,7 +146,7 @@ int Status(const CompanionArguments& args, const CompanionEnvironment& env, ICom
     for (const String& p : f.pack.problems) Line(out, FormatMessageText(TextId::CliProblem, {p}));
     if (f.ide.registered) Line(out, FormatMessageText(TextId::CliIdeRunning, {YesNo(f.running)}));
   }
-  return Exit(f.ide.registered ? CompanionExit::Done : CompanionExit::Refused);
+  return Exit(code);
 }
 
 String ChangeLine(const PlannedChange& c) {
@@ -156,10 +182,7 @@ const wchar_t* ChangeWord(ChangeKind kind) {
 // preview switch / preview restore: the plan and the findings, changing nothing.
 int Preview(bool toChinese, const CompanionArguments& args, const CompanionEnvironment& env, ICompanionOutput& out) {
   const Facts f = GatherFacts(env);
-  if (!f.ide.registered) {
-    ErrLine(out, LoadMessageText(TextId::CliRefusedIdeMissing));
-    return Exit(CompanionExit::Refused);
-  }
+  if (!f.ide.registered) return Refusal(args, out, CompanionExit::Refused, LoadMessageText(TextId::CliRefusedIdeMissing));
   const OperationPlan plan = toChinese ? PlanSwitch(f.context) : PlanRestore(f.context);
   std::vector<String> refusals;
   if (!f.ide.versionMatches) refusals.push_back(LoadMessageText(TextId::CliRefusedIdeMissing));
@@ -190,7 +213,9 @@ int Preview(bool toChinese, const CompanionArguments& args, const CompanionEnvir
       if (c.kind == ChangeKind::FileAdded || c.kind == ChangeKind::FileReplaced) json.Value(L"bytes", c.bytes);
       json.EndObject();
     }
-    json.EndArray().EndObject();
+    json.EndArray();
+    Outcome(json, CompanionExit::Done);
+    json.EndObject();
     Line(out, json.Text());
     return Exit(CompanionExit::Done);
   }
@@ -229,18 +254,18 @@ std::optional<FileDigest> DigestOf(const String& path) {
 // verify: every file the switch installed against its source.
 int Verify(const CompanionArguments& args, const CompanionEnvironment& env, ICompanionOutput& out) {
   const Facts f = GatherFacts(env);
-  if (!f.ide.registered) {
-    ErrLine(out, LoadMessageText(TextId::CliRefusedIdeMissing));
-    return Exit(CompanionExit::Refused);
-  }
+  if (!f.ide.registered) return Refusal(args, out, CompanionExit::Refused, LoadMessageText(TextId::CliRefusedIdeMissing));
   if (f.language != IdeLanguage::Chinese) {
+    const String reason = LoadMessageText(TextId::CliVerifyNotChinese);
     if (args.json) {
       JsonWriter json;
       json.BeginObject().Value(L"ideRoot", f.ide.rootDir).Value(L"language", LanguageWord(f.language));
-      json.Value(L"checked", std::uint64_t{0}).Value(L"ok", false).EndObject();
+      json.Value(L"checked", std::uint64_t{0});
+      Outcome(json, CompanionExit::Refused, reason);
+      json.EndObject();
       Line(out, json.Text());
     } else {
-      ErrLine(out, LoadMessageText(TextId::CliVerifyNotChinese));
+      ErrLine(out, reason);
     }
     return Exit(CompanionExit::Refused);
   }
@@ -261,11 +286,16 @@ int Verify(const CompanionArguments& args, const CompanionEnvironment& env, ICom
   if (args.json) {
     JsonWriter json;
     json.BeginObject().Value(L"ideRoot", f.ide.rootDir).Value(L"language", LanguageWord(f.language));
-    json.Value(L"checked", static_cast<std::uint64_t>(files.size())).Value(L"ok", ok).BeginArray(L"missing");
+    json.Value(L"checked", static_cast<std::uint64_t>(files.size())).BeginArray(L"missing");
     for (const String& m : missing) json.Element(m);
     json.EndArray().BeginArray(L"changed");
     for (const auto& [path, source] : changed) json.BeginObject().Value(L"path", path).Value(L"source", source).EndObject();
-    json.EndArray().EndObject();
+    json.EndArray();
+    Outcome(json, ok ? CompanionExit::Done : CompanionExit::VerifyMismatch,
+            ok ? String()
+               : FormatMessageText(TextId::CliVerifyDifferences,
+                                   {DecimalText(files.size()), DecimalText(missing.size() + changed.size())}));
+    json.EndObject();
     Line(out, json.Text());
   } else if (ok) {
     Line(out, FormatMessageText(TextId::CliVerifyAllMatch, {DecimalText(files.size())}));
@@ -316,12 +346,19 @@ int Operation(bool toChinese, const CompanionArguments& args, const CompanionEnv
   if (f.language == IdeLanguage::Unfinished) {
     Line(out, LoadMessageText(TextId::CliRecovering));
     const RecoveryOutcome recovered = RecoverUnfinishedOperation(f.context);
-    OperationLog(env.logPath, OperationLog::ThisProgram(), f.ide.rootDir).Write(recovered.message);
+    OperationLog recoveryLog(env.logPath, OperationLog::ThisProgram(), f.ide.rootDir);
+    recoveryLog.Write(recovered.message);
+    if (recovered.result == RecoveryResult::Busy) {
+      ErrLine(out, recovered.message);
+      return Exit(CompanionExit::Busy);
+    }
     if (recovered.result == RecoveryResult::NotUndone) {
       ErrLine(out, recovered.message);
+      if (recoveryLog.NotWritten()) ErrLine(out, recoveryLog.NotWrittenNote());
       return Exit(CompanionExit::FailedNotRolledBack);
     }
     if (!recovered.message.empty()) Line(out, recovered.message);
+    if (recoveryLog.NotWritten()) Line(out, recoveryLog.NotWrittenNote());
     f = GatherFacts(env);
   }
   if (toChinese && f.language == IdeLanguage::Chinese) {
@@ -358,13 +395,18 @@ int Operation(bool toChinese, const CompanionArguments& args, const CompanionEnv
   } catch (const Exception& e) {
     log.Write(FormatMessageText(TextId::LogFailed, {name, e.Message()}));
     ErrLine(out, e.Message());
-    if (!env.logPath.empty()) ErrLine(out, FormatMessageText(TextId::SeeLog, {env.logPath}));
+    if (log.NotWritten())
+      ErrLine(out, log.NotWrittenNote());
+    else if (!env.logPath.empty())
+      ErrLine(out, FormatMessageText(TextId::SeeLog, {env.logPath}));
+    if (dynamic_cast<const EOperationBusy*>(&e)) return Exit(CompanionExit::Busy);
     if (dynamic_cast<const EOperationRefused*>(&e)) return Exit(CompanionExit::Refused);
     const auto* failed = dynamic_cast<const EOperationFailed*>(&e);
     return Exit(failed && failed->Undone() ? CompanionExit::FailedRolledBack : CompanionExit::FailedNotRolledBack);
   }
   log.Write(FormatMessageText(TextId::LogDone, {name}));
   Line(out, FormatMessageText(TextId::OperationDone, {name}));
+  if (log.NotWritten()) Line(out, log.NotWrittenNote());
   return Exit(CompanionExit::Done);
 }
 
@@ -375,13 +417,9 @@ CompanionEnvironment RealCompanionEnvironment() {
   env.toolDir = TCommonFunctions::GetModulePath();
   env.logPath = OperationLog::DefaultPath();
   env.isAdministrator = [] { return IsAdministrator(); };
-  env.isIdeRunning = [](const String&) {
-    return TCommonFunctions::IsProcessRunning(L"bds.exe") || TCommonFunctions::IsProcessRunning(L"delphi32.exe");
-  };
-  env.endIdeProcesses = [](const String&) {
-    for (const wchar_t* name : {L"DCC32.exe", L"DCC64.exe", L"bds.exe", L"delphi32.exe"})
-      TCommonFunctions::KillProcessByName(name);
-  };
+  // This IDE's processes only, as the window sees them (IdeLayout.h).
+  env.isIdeRunning = [](const String& ideRoot) { return IsIdeRunning(ideRoot); };
+  env.endIdeProcesses = [](const String& ideRoot) { KillIdeProcesses(IsWin64(), ideRoot); };
   return env;
 }
 
@@ -413,11 +451,10 @@ int RunCompanion(const std::vector<String>& argv, const CompanionEnvironment& en
         break;
     }
   } catch (const Exception& e) {
-    out.Err(FormatMessageText(TextId::CliUnexpectedError, {e.Message()}) + L"\n");
-    return Exit(CompanionExit::Error);
+    return Refusal(*args, out, CompanionExit::Error, FormatMessageText(TextId::CliUnexpectedError, {e.Message()}));
   } catch (const std::exception& e) {
-    out.Err(FormatMessageText(TextId::CliUnexpectedError, {Utf8ToWide(e.what())}) + L"\n");
-    return Exit(CompanionExit::Error);
+    return Refusal(*args, out, CompanionExit::Error,
+                   FormatMessageText(TextId::CliUnexpectedError, {Utf8ToWide(e.what())}));
   }
   out.Err(FormatMessageText(TextId::CliUnknownCommand, {L"?"}) + L"\n");
   return Exit(CompanionExit::BadUsage);

@@ -25,6 +25,7 @@ enum class CompanionExit : int {
   FailedRolledBack = 5,     // the operation failed and every change was undone
   FailedNotRolledBack = 6,  // the operation failed and could not undo everything
   VerifyMismatch = 7,       // verify: installed files are missing or changed
+  Busy = 8,                 // switch/restore: another Lumivar operation is running on this IDE; nothing changed
 };
 
 // The parsed command line, or nothing with the reason in error (bad usage).

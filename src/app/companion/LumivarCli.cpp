@@ -5,7 +5,12 @@
 #include "DiagnosticsLog.h"
 
 #ifdef _WIN32
+#include "SystemFunctions.h"
+
 int wmain(int argc, wchar_t** argv) {
+  // First, before anything can load a DLL: the program lies in a downloaded
+  // folder, so DLLs come from the system folder only.
+  RestrictDllSearchToSystemFolder();
   std::vector<String> args(argv + 1, argv + argc);
 #else
 int main(int argc, char** argv) {
