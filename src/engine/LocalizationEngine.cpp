@@ -2,13 +2,18 @@
 
 #include "IdeLock.h"
 
+#include <functional>
+
+#include "MessageTable.h"
+
 namespace {
 
 // Plans, checks and applies under the IDE's operation lock. An IDE folder
-// that cannot be opened for the lock is refused by the checks with its own
+// that cannot be opened for the lock is refused by the checks with their own
 // reason; should they find nothing, the missing lock refuses: nothing is
-// applied without it.
-void RunOperation(const InstallContext& context, IEngineHost& host, OperationPlan (*plan)(const InstallContext&)) {
+// applied without it. Returns what the completion message adds.
+String RunOperation(const InstallContext& context, IEngineHost& host,
+                    const std::function<OperationPlan(const InstallContext&)>& plan) {
   OperationLock lock;
   String lockMessage;
   const IdeLockState locked = LockIde(context, lock, lockMessage);
@@ -17,10 +22,28 @@ void RunOperation(const InstallContext& context, IEngineHost& host, OperationPla
   RefuseOnFindings(CheckBeforeChange(context, planned));
   if (locked != IdeLockState::Locked) throw EOperationRefused(lockMessage);
   ApplyPlan(planned, host);
+  return CompletionNotes(planned);
 }
 
 }  // namespace
 
-void SwitchToChinese(const InstallContext& context, IEngineHost& host) { RunOperation(context, host, PlanSwitch); }
+String CompletionNotes(const OperationPlan& plan) {
+  String notes;
+  const auto add = [&](const String& text) { notes += (notes.empty() ? L"" : L"\r\n") + text; };
+  if (!plan.missingOriginals.empty()) {
+    String names;
+    for (const auto& m : plan.missingOriginals)
+      names += (names.empty() ? L"" : L"\r\n") + FormatMessageText(TextId::StateFolderEntry, {m});
+    add(FormatMessageText(TextId::OriginalsNotPutBack, {names}));
+  }
+  if (!plan.changesKeptIn.empty()) add(FormatMessageText(TextId::ChangesKept, {plan.changesKeptIn}));
+  return notes;
+}
 
-void RestoreEnglish(const InstallContext& context, IEngineHost& host) { RunOperation(context, host, PlanRestore); }
+String SwitchToChinese(const InstallContext& context, IEngineHost& host) {
+  return RunOperation(context, host, [](const InstallContext& c) { return PlanSwitch(c); });
+}
+
+String RestoreEnglish(const InstallContext& context, IEngineHost& host, const RestoreOptions& options) {
+  return RunOperation(context, host, [&](const InstallContext& c) { return PlanRestore(c, options); });
+}

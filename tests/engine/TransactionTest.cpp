@@ -374,7 +374,10 @@ TEST_F(TransactionTest, JournalIsPlainTextWrittenAheadOfEachStep) {
   EXPECT_EQ(ReadJournal(path, contents, reason), JournalReadResult::Damaged);
   const RecoveryOutcome outcome = RecoverUnfinishedOperation(s.Context());
   EXPECT_EQ(outcome.result, RecoveryResult::NotUndone);
-  EXPECT_EQ(outcome.message, FormatMessageText(TextId::JournalDamaged, {path, s.l.ide + L"Lumivar.state"}));
+  // The message lists what the tool's folder holds before any advice to
+  // delete it (here nothing beside the journal).
+  EXPECT_EQ(outcome.message, FormatMessageText(TextId::JournalDamaged, {path, s.l.ide + L"Lumivar.state",
+                                                                         LoadMessageText(TextId::StateFolderOnlyJournal)}));
   EXPECT_EQ(InstalledLanguage(s.Context()), IdeLanguage::Unfinished);
   // The intact journal put back is taken back in full.
   WriteTextFile(path, text);
@@ -420,7 +423,8 @@ TEST_F(TransactionTest, DamagedInstalledListRefusesTheRestoreAndChangesNothing) 
   const std::string cases[] = {
       changedByte,                                 // a line's check sum no longer matches
       intact.substr(0, intact.size() - 3),         // the last line cut short
-      EncodeRecordLine({L"lumivar-installed", L"2"}) + intact.substr(secondLine),  // another version
+      EncodeRecordLine({L"lumivar-installed", L"3"}) + intact.substr(secondLine),  // another version
+      EncodeRecordLine({L"lumivar-installed", L"1"}) + intact.substr(secondLine),  // version 1 with digests
       intact + EncodeRecordLine({L"file", L"bin\\x.chs"}),  // an intact line that is no entry
       std::string(),                               // empty
   };
@@ -554,7 +558,11 @@ TEST_F(TransactionTest, CraftedJournalsAreUntrustedAndChangeNothing) {
     const WorldState withJournal = CaptureState(s.l);
     const RecoveryOutcome outcome = RecoverUnfinishedOperation(s.Context());
     EXPECT_EQ(outcome.result, RecoveryResult::NotUndone);
-    EXPECT_EQ(outcome.message, FormatMessageText(TextId::JournalUntrusted, {path, s.l.ide + L"Lumivar.state"}));
+    // The list of the restore's switch is what the folder holds beside the journal.
+    EXPECT_EQ(outcome.message,
+              FormatMessageText(TextId::JournalUntrusted,
+                                {path, s.l.ide + L"Lumivar.state",
+                                 FormatMessageText(TextId::StateFolderEntry, {s.l.ide + L"Lumivar.state\\installed.txt"})}));
     EXPECT_EQ(CaptureState(s.l), withJournal);
     EXPECT_EQ(decoy.State(), decoyBefore);
     EXPECT_EQ(InstalledLanguage(s.Context()), IdeLanguage::Unfinished);
@@ -578,19 +586,19 @@ TEST_F(TransactionTest, CraftedInstalledListsAreUntrustedAndRefuseTheRestore) {
   ASSERT_EQ(ReadInstalledList(s.Context(), entries), InstalledListState::Read);
   using K = InstalledKind;
   const std::pair<const char*, InstalledEntry> cases[] = {
-      {"a file outside the IDE root", {K::File, L"..\\decoy\\victim.txt", true, L"bin\\a.chs", L""}},
-      {"..\\ inside a path", {K::File, L"bin\\..\\..\\decoy\\victim.txt", true, L"bin\\a.chs", L""}},
-      {"an absolute path", {K::File, decoy.folder + L"\\victim.txt", true, L"bin\\a.chs", L""}},
-      {"a drive", {K::File, L"C:\\Windows\\System32\\version.dll", true, L"bin\\a.chs", L""}},
-      {"a UNC path", {K::File, L"\\\\server\\share\\a.chs", true, L"bin\\a.chs", L""}},
-      {"a colon stream", {K::File, L"bin\\a.chs:evil", true, L"bin\\a.chs", L""}},
-      {"a device name", {K::File, L"Welcomepage\\chs\\aux.htm", true, L"Welcomepage\\chs\\aux.htm", L""}},
+      {"a file outside the IDE root", {K::File, L"..\\decoy\\victim.txt", true, L"bin\\a.chs", L"", FileDigest{}}},
+      {"..\\ inside a path", {K::File, L"bin\\..\\..\\decoy\\victim.txt", true, L"bin\\a.chs", L"", FileDigest{}}},
+      {"an absolute path", {K::File, decoy.folder + L"\\victim.txt", true, L"bin\\a.chs", L"", FileDigest{}}},
+      {"a drive", {K::File, L"C:\\Windows\\System32\\version.dll", true, L"bin\\a.chs", L"", FileDigest{}}},
+      {"a UNC path", {K::File, L"\\\\server\\share\\a.chs", true, L"bin\\a.chs", L"", FileDigest{}}},
+      {"a colon stream", {K::File, L"bin\\a.chs:evil", true, L"bin\\a.chs", L"", FileDigest{}}},
+      {"a device name", {K::File, L"Welcomepage\\chs\\aux.htm", true, L"Welcomepage\\chs\\aux.htm", L"", FileDigest{}}},
       {"a kept file put back into the system folder",
-       {K::File, L"..\\decoy\\sys\\version.dll", true, L"bin\\a.chs", L"bin\\EN_bak\\B.CHS"}},
-      {"a kept file from outside", {K::File, L"bin\\a.chs", true, L"bin\\a.chs", L"..\\decoy\\victim.txt"}},
-      {"an IDE file that no switch installs", {K::File, L"bin\\bds.exe", true, L"bin\\a.chs", L""}},
-      {"a folder of the IDE's own", {K::Folder, L"bin", false, L"", L""}},
-      {"a source outside the pack", {K::File, L"bin\\a.chs", true, L"..\\..\\decoy\\victim.txt", L""}},
+       {K::File, L"..\\decoy\\sys\\version.dll", true, L"bin\\a.chs", L"bin\\EN_bak\\B.CHS", FileDigest{}}},
+      {"a kept file from outside", {K::File, L"bin\\a.chs", true, L"bin\\a.chs", L"..\\decoy\\victim.txt", FileDigest{}}},
+      {"an IDE file that no switch installs", {K::File, L"bin\\bds.exe", true, L"bin\\a.chs", L"", FileDigest{}}},
+      {"a folder of the IDE's own", {K::Folder, L"bin", false, L"", L"", FileDigest{}}},
+      {"a source outside the pack", {K::File, L"bin\\a.chs", true, L"..\\..\\decoy\\victim.txt", L"", FileDigest{}}},
   };
   const WorldState before = CaptureState(s.l);
   const auto decoyBefore = decoy.State();
