@@ -19,7 +19,11 @@ String RunOperation(const InstallContext& context, IEngineHost& host,
   const IdeLockState locked = LockIde(context, lock, lockMessage);
   if (locked == IdeLockState::Busy) throw EOperationBusy(lockMessage);
   const OperationPlan planned = plan(context);
-  RefuseOnFindings(CheckBeforeChange(context, planned));
+  const std::vector<String> findings = CheckBeforeChange(context, planned);
+  // Missing kept originals alone: a refusal the user may answer.
+  if (findings.size() == 1 && planned.problems.size() == 1 && !planned.missingOriginals.empty())
+    throw EOriginalsMissing(findings[0], planned.missingOriginals);
+  RefuseOnFindings(findings);
   if (locked != IdeLockState::Locked) throw EOperationRefused(lockMessage);
   ApplyPlan(planned, host);
   return CompletionNotes(planned);
