@@ -25,8 +25,9 @@ String RunOperation(const InstallContext& context, IEngineHost& host,
     throw EOriginalsMissing(findings[0], planned.missingOriginals);
   RefuseOnFindings(findings);
   if (locked != IdeLockState::Locked) throw EOperationRefused(lockMessage);
-  ApplyPlan(planned, host);
-  return CompletionNotes(planned);
+  const String journalStays = ApplyPlan(planned, host);
+  const String notes = CompletionNotes(planned);
+  return journalStays.empty() ? notes : notes.empty() ? journalStays : notes + L"\r\n" + journalStays;
 }
 
 }  // namespace

@@ -560,7 +560,7 @@ String CleanUp(const InstallContext& context, const Places& at, const String& as
     } catch (const Exception&) {
       // Files set aside that stay are clutter; the journal still goes.
     }
-    RemoveFile(journal);
+    if (FileExists(journal)) DeleteOneFile(journal);
     const String state = StateFolderPath(context);
     if (removeStateFolder && DirectoryExists(state)) DeleteDirectoryTree(state);
   } catch (const Exception& e) {
@@ -636,9 +636,13 @@ class Transaction {
     } catch (const std::exception& e) {
       TakeBackAndRaise(CurrentStepName(), CurrentTarget(), Utf8ToWide(e.what()));
     }
-    CleanUp(plan_.context, at_, aside_, plan_.kind == OperationKind::Restore);
+    journalStays_ = CleanUp(plan_.context, at_, aside_, plan_.kind == OperationKind::Restore);
     host_.SetProgressPosition(100);
   }
+
+  // Why the journal of the completed operation could not be deleted; empty
+  // when it was.
+  const String& JournalStays() const { return journalStays_; }
 
  private:
   // Steps journaled ahead at once: their undo records are written in one
@@ -740,6 +744,7 @@ class Transaction {
   JournalWriter journal_;
   std::vector<RecordFields> records_;  // as journaled, in order
   String aside_;
+  String journalStays_;
   bool stateFolderNew_ = false;
   bool committing_ = false;
   std::size_t journaled_ = 0;
@@ -748,7 +753,12 @@ class Transaction {
 
 }  // namespace
 
-void ApplyPlan(const OperationPlan& plan, IEngineHost& host) { Transaction(plan, host).Run(); }
+String ApplyPlan(const OperationPlan& plan, IEngineHost& host) {
+  Transaction transaction(plan, host);
+  transaction.Run();
+  if (transaction.JournalStays().empty()) return String();
+  return FormatMessageText(TextId::JournalNotDeleted, {JournalPath(plan.context), transaction.JournalStays()});
+}
 
 namespace {
 
