@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <iterator>
 #include <map>
 #include <set>
@@ -10,6 +9,7 @@
 
 #include "FileSystemNative.h"
 #include "IdeLayout.h"
+#include "LogFile.h"
 #include "MessageTable.h"
 #include "Registry.h"
 
@@ -354,16 +354,10 @@ class Planner {
   // "Lumivar.kept\yyyymmdd-hhmmss" by the local time, with a number after it
   // when a folder of that name is there.
   String NewKeptFolder() const {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
+    const LocalDateTime now = CurrentLocalDateTime();
     const auto two = [](int v) { return String(v < 10 ? L"0" : L"") + DecimalText(v); };
-    const String stamp = DecimalText(local.tm_year + 1900) + two(local.tm_mon + 1) + two(local.tm_mday) + L"-" +
-                         two(local.tm_hour) + two(local.tm_min) + two(local.tm_sec);
+    const String stamp = DecimalText(int{now.year}) + two(now.month) + two(now.day) + L"-" + two(now.hour) +
+                         two(now.minute) + two(now.second);
     const String base = String(Layout::kEditsKeptFolder) + L"\\" + stamp;
     String folder = base;
     for (int n = 2; EntryExists(Ide(folder)); ++n) folder = base + L"-" + DecimalText(n);
