@@ -2,8 +2,6 @@
 
 #include "IdeLock.h"
 
-#include <functional>
-
 #include "MessageTable.h"
 
 namespace {
@@ -12,13 +10,12 @@ namespace {
 // that cannot be opened for the lock is refused by the checks with their own
 // reason; should they find nothing, the missing lock refuses: nothing is
 // applied without it. Returns what the completion message adds.
-String RunOperation(const InstallContext& context, IEngineHost& host,
-                    const std::function<OperationPlan(const InstallContext&)>& plan) {
+String RunOperation(const InstallContext& context, IEngineHost& host, const RestoreOptions* restore) {
   OperationLock lock;
   String lockMessage;
   const IdeLockState locked = LockIde(context, lock, lockMessage);
   if (locked == IdeLockState::Busy) throw EOperationBusy(lockMessage);
-  const OperationPlan planned = plan(context);
+  const OperationPlan planned = restore ? PlanRestore(context, *restore) : PlanSwitch(context);
   const std::vector<String> findings = CheckBeforeChange(context, planned);
   // Missing kept originals alone: a refusal the user may answer.
   if (findings.size() == 1 && planned.problems.size() == 1 && !planned.missingOriginals.empty())
@@ -46,9 +43,9 @@ String CompletionNotes(const OperationPlan& plan) {
 }
 
 String SwitchToChinese(const InstallContext& context, IEngineHost& host) {
-  return RunOperation(context, host, [](const InstallContext& c) { return PlanSwitch(c); });
+  return RunOperation(context, host, nullptr);
 }
 
 String RestoreEnglish(const InstallContext& context, IEngineHost& host, const RestoreOptions& options) {
-  return RunOperation(context, host, [&](const InstallContext& c) { return PlanRestore(c, options); });
+  return RunOperation(context, host, &options);
 }
