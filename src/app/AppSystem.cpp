@@ -42,10 +42,14 @@ class RealSystem final : public IAppSystem {
 
   String OperationLogPath() override { return OperationLog::DefaultPath(); }
 
-  void SwitchToChinese(const InstallContext& context, IEngineHost& host) override {
-    ::SwitchToChinese(context, host);
+  String SwitchToChinese(const InstallContext& context, IEngineHost& host) override {
+    return ::SwitchToChinese(context, host);
   }
-  void RestoreEnglish(const InstallContext& context, IEngineHost& host) override { ::RestoreEnglish(context, host); }
+  String RestoreEnglish(const InstallContext& context, IEngineHost& host, bool acceptMissingOriginals) override {
+    RestoreOptions options;
+    options.acceptMissingOriginals = acceptMissingOriginals;
+    return ::RestoreEnglish(context, host, options);
+  }
   RecoveryOutcome RecoverUnfinishedOperation(const InstallContext& context) override {
     return ::RecoverUnfinishedOperation(context);
   }

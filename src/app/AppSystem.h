@@ -52,8 +52,9 @@ class IAppSystem {
   virtual String OperationLogPath() = 0;
 
   // The localization operations.
-  virtual void SwitchToChinese(const InstallContext& context, IEngineHost& host) = 0;
-  virtual void RestoreEnglish(const InstallContext& context, IEngineHost& host) = 0;
+  // Each returns what the completion message adds (LocalizationEngine.h).
+  virtual String SwitchToChinese(const InstallContext& context, IEngineHost& host) = 0;
+  virtual String RestoreEnglish(const InstallContext& context, IEngineHost& host, bool acceptMissingOriginals) = 0;
   // Takes back an operation that a killed process or a power loss left
   // unfinished (Transaction.h).
   virtual RecoveryOutcome RecoverUnfinishedOperation(const InstallContext& context) = 0;

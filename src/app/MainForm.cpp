@@ -5,6 +5,7 @@
 #include "AppSystem.h"
 #include "IdeLayout.h"
 #include "MessageTable.h"
+#include "OperationErrors.h"
 #include "OperationLog.h"
 #include "Preflight.h"
 #include "ScopeExit.h"
@@ -118,16 +119,33 @@ void TMainForm::RunCommand(TObject* sender, TButton* button, bool toChinese) {
   OperationLog log(logPath, OperationLog::ThisProgram(), context_.IdeRootDir);
   log.Write(FormatMessageText(TextId::LogStarted, {operation}));
   try {
+    String notes;
     {
       const ProgressBarScope progress(*this);
-      if (toChinese)
-        sys.SwitchToChinese(context_, *this);
-      else
-        sys.RestoreEnglish(context_, *this);
+      if (toChinese) {
+        notes = sys.SwitchToChinese(context_, *this);
+      } else {
+        // IDE files the switch kept that are missing: the restore goes on
+        // without them only when the user says yes (the default is no).
+        try {
+          notes = sys.RestoreEnglish(context_, *this, false);
+        } catch (const EOriginalsMissing& e) {
+          String names;
+          for (const String& m : e.Missing())
+            names += (names.empty() ? L"" : L"\r\n") + FormatMessageText(TextId::StateFolderEntry, {m});
+          if (sys.ShowMessageBox(FormatMessageText(TextId::RestoreMissingQuestion, {names}),
+                                 LoadMessageText(TextId::WarningTitle),
+                                 MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+            throw;
+          notes = sys.RestoreEnglish(context_, *this, true);
+        }
+      }
     }
     log.Write(FormatMessageText(TextId::LogDone, {operation}));
+    if (!notes.empty()) log.Write(notes);
     const String note = log.NotWrittenNote();
-    sys.MessageDialog(FormatMessageText(TextId::OperationDone, {operation}) + (note.empty() ? L"" : L"\r\n" + note));
+    sys.MessageDialog(FormatMessageText(TextId::OperationDone, {operation}) + (notes.empty() ? L"" : L"\r\n" + notes) +
+                      (note.empty() ? L"" : L"\r\n" + note));
   } catch (const Exception& e) {
     log.Write(FormatMessageText(TextId::LogFailed, {operation, e.Message()}));
     BackToIdle();

@@ -52,6 +52,7 @@ void NamePaths(const OperationPlan& plan, OperationChecks::PathLengthCheck& path
         files({s.source, s.target, Temporary(s.target), s.kept});
         break;
       case StepKind::MoveFile:
+      case StepKind::KeepFile:
         files({s.source, s.target});
         break;
       case StepKind::DeleteFile:
@@ -104,6 +105,7 @@ std::vector<String> IdeFoldersOf(const OperationPlan& plan) {
         add(ParentOf(s.kept));
         break;
       case StepKind::MoveFile:
+      case StepKind::KeepFile:
         add(ParentOf(s.source));
         add(ParentOf(s.target));
         break;
@@ -136,7 +138,7 @@ OperationChecks::CheckRequest RequestOf(const OperationPlan& plan) {
   r.readsPack = plan.kind == OperationKind::Switch;
   for (const PlanStep& s : plan.steps) {
     if (s.kind == StepKind::ReplaceFile || s.kind == StepKind::DeleteFile) r.filesToWrite.push_back(s.target);
-    if (s.kind == StepKind::MoveFile) r.filesToWrite.push_back(s.source);
+    if (s.kind == StepKind::MoveFile || s.kind == StepKind::KeepFile) r.filesToWrite.push_back(s.source);
   }
   r.namePaths = [&plan](OperationChecks::PathLengthCheck& paths) { NamePaths(plan, paths); };
   r.planProblems = plan.problems;

@@ -83,6 +83,8 @@ bool IsIn(const String& relative, Place place) {
       return Within(relative, Layout::kStateFolder);
     case Place::InstalledList:
       return Is(relative, Layout::kStateFolder, Layout::kInstalledListName);
+    case Place::EditsKept:
+      return Within(relative, Layout::kEditsKeptFolder);
   }
   return false;
 }

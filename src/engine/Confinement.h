@@ -29,6 +29,7 @@ enum class Place {
                    // "Welcomepage\css\EN_bak" and "Lumivar.state\kept"
   State,           // "Lumivar.state", the tool's own folder
   InstalledList,   // "Lumivar.state\installed.txt" alone
+  EditsKept,       // "Lumivar.kept", where the restore keeps changed installed files
 };
 // True when the plain relative path lies in the place (letters compared
 // without case, as Windows names are).

@@ -20,6 +20,7 @@ const wchar_t* const kStateFolder = L"Lumivar.state";
 const wchar_t* const kJournalName = L"journal.txt";
 const wchar_t* const kInstalledListName = L"installed.txt";
 const wchar_t* const kKeptFolderName = L"kept";
+const wchar_t* const kEditsKeptFolder = L"Lumivar.kept";
 const wchar_t* const kAsideFolderName = L"aside";
 const wchar_t* const kTemporarySuffix = L".lumivar-new";
 

@@ -33,6 +33,10 @@ extern const wchar_t* const kJournalName;        // "journal.txt"
 extern const wchar_t* const kInstalledListName;  // "installed.txt"
 extern const wchar_t* const kKeptFolderName;     // "kept"
 extern const wchar_t* const kAsideFolderName;    // "aside"
+// Installed files that were changed after the switch: the restore moves them
+// here, below a folder named after its date and time ("yyyymmdd-hhmmss"),
+// with their paths relative to the IDE root. The folder stays after the restore.
+extern const wchar_t* const kEditsKeptFolder;    // "Lumivar.kept"
 // Appended to a name while a copy is written, before it is renamed into place.
 extern const wchar_t* const kTemporarySuffix;    // ".lumivar-new"
 

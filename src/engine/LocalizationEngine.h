@@ -27,5 +27,10 @@
 #include "Strings.h"
 #include "Transaction.h"
 
-void SwitchToChinese(const InstallContext& context, IEngineHost& host);
-void RestoreEnglish(const InstallContext& context, IEngineHost& host);
+// Each returns what its completion message adds to naming the operation
+// (English files that could not be put back, where changed files were
+// kept), one line or more, or nothing.
+String SwitchToChinese(const InstallContext& context, IEngineHost& host);
+String RestoreEnglish(const InstallContext& context, IEngineHost& host, const RestoreOptions& options = RestoreOptions());
+// The additions of a completed operation's plan.
+String CompletionNotes(const OperationPlan& plan);

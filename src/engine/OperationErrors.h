@@ -2,6 +2,8 @@
 // Chinese message for the user.
 #pragma once
 
+#include <vector>
+
 #include "Exceptions.h"
 
 // The operation refused before its first change: nothing was changed.
@@ -15,6 +17,18 @@ class EOperationRefused : public Exception {
 class EOperationBusy : public EOperationRefused {
  public:
   using EOperationRefused::EOperationRefused;
+};
+
+// The restore refused only because IDE files that the switch kept are
+// missing: the user may agree to restore the rest (RestoreOptions).
+class EOriginalsMissing : public EOperationRefused {
+ public:
+  EOriginalsMissing(String message, std::vector<String> missing)
+      : EOperationRefused(std::move(message)), missing_(std::move(missing)) {}
+  const std::vector<String>& Missing() const noexcept { return missing_; }
+
+ private:
+  std::vector<String> missing_;
 };
 
 // A step failed after the first change. Undone() tells whether every change

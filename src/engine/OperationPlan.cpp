@@ -9,6 +9,7 @@
 
 #include "FileSystemNative.h"
 #include "IdeLayout.h"
+#include "LogFile.h"
 #include "MessageTable.h"
 #include "Registry.h"
 
@@ -104,7 +105,7 @@ class Planner {
     EnsureFolder(ParentOf(relative), record);
     Step(StepKind::CreateFolder, Ide(relative));
     TreatAsThere(relative);
-    if (record) plan.installed.push_back({InstalledKind::Folder, relative, false, String(), String()});
+    if (record) plan.installed.push_back({InstalledKind::Folder, relative, false, String(), String(), std::nullopt});
   }
 
   // A folder the operation uses or makes where a file (or a link to one) has
@@ -185,13 +186,13 @@ class Planner {
       s.sourceInPack = fromPack;
       s.kept = Ide(keptRelative);
       s.bytes = size;
-      plan.installed.push_back({InstalledKind::File, targetRelative, fromPack, sourceRelative, keptRelative});
+      plan.installed.push_back({InstalledKind::File, targetRelative, fromPack, sourceRelative, keptRelative, std::nullopt});
     } else {
       PlanStep& s = Step(StepKind::AddFile, target);
       s.source = source;
       s.sourceInPack = fromPack;
       s.bytes = size;
-      plan.installed.push_back({kindWhenNew, targetRelative, fromPack, sourceRelative, String()});
+      plan.installed.push_back({kindWhenNew, targetRelative, fromPack, sourceRelative, String(), std::nullopt});
     }
   }
 
@@ -210,15 +211,15 @@ class Planner {
       PlanStep& s = Step(StepKind::CopyTree, target);
       s.source = source;
       s.sourceInPack = fromPack;
-      plan.installed.push_back({InstalledKind::Folder, targetRelative, false, String(), String()});
+      plan.installed.push_back({InstalledKind::Folder, targetRelative, false, String(), String(), std::nullopt});
       for (const auto& e : tree) {
         const String relative = Join(targetRelative, e.relative);
         if (e.folder) {
-          plan.installed.push_back({InstalledKind::Folder, relative, false, String(), String()});
+          plan.installed.push_back({InstalledKind::Folder, relative, false, String(), String(), std::nullopt});
         } else {
           s.bytes += e.size;
           plan.installed.push_back(
-              {InstalledKind::File, relative, fromPack, Join(sourceRelative, e.relative), String()});
+              {InstalledKind::File, relative, fromPack, Join(sourceRelative, e.relative), String(), std::nullopt});
         }
       }
       s.tree = std::move(tree);
@@ -257,7 +258,7 @@ class Planner {
         continue;
       }
       const String to = Ide(Join(targetRelative, e.relative));
-      if (EntryExists(to)) Step(StepKind::DeleteFile, to);
+      if (EntryExists(to)) TakeOut(to);
       Move(from, to);
     }
     for (auto it = tree.rbegin(); it != tree.rend(); ++it)
@@ -287,7 +288,7 @@ class Planner {
     if (!List(folder, false, tree, true, false)) return;
     const bool madeBySwitch = listed.count(NameKey(folderRelative)) > 0;
     bool onlyInstalled = madeBySwitch;
-    for (const auto* f : files) onlyInstalled = onlyInstalled && f->kept.empty();
+    for (const auto* f : files) onlyInstalled = onlyInstalled && f->kept.empty() && !Changed(*f);
     for (const auto& e : tree) onlyInstalled = onlyInstalled && listed.count(NameKey(Join(folderRelative, e.relative))) > 0;
     if (onlyInstalled) {
       Step(StepKind::RemoveTree, folder).tree = std::move(tree);
@@ -298,10 +299,10 @@ class Planner {
     for (const auto* f : files) {
       const String target = Ide(f->path);
       if (!f->kept.empty() && FileExists(Ide(f->kept))) {
-        if (EntryExists(target)) Step(StepKind::DeleteFile, target);
+        if (EntryExists(target)) TakeOut(target);
         Move(Ide(f->kept), target);
       } else if (FileExists(target)) {
-        Step(StepKind::DeleteFile, target);
+        TakeOut(target);
         remaining.erase(NameKey(f->path));
       }
     }
@@ -317,6 +318,50 @@ class Planner {
       Step(StepKind::RemoveFolder, Ide(f));
       remaining.erase(key);
     }
+  }
+
+  // The entries of the list, for the restore to know its files by path.
+  void Know(const std::vector<InstalledEntry>& entries) {
+    for (const auto& e : entries)
+      if (e.kind != InstalledKind::Folder) known_[NameKey(e.path)] = &e;
+  }
+
+  // True when an installed file was changed since the switch (each file is
+  // read once).
+  bool Changed(const InstalledEntry& e) {
+    const auto [it, inserted] = changed_.emplace(NameKey(e.path), false);
+    if (inserted) it->second = InstalledFileChanged(plan.context, e);
+    return it->second;
+  }
+
+  // Takes an installed file out of the IDE: deleted, or, when it was changed
+  // since the switch, moved into the folder of kept changes under its path
+  // relative to the IDE root. A file the list does not name is deleted.
+  void TakeOut(const String& target) {
+    const String relative = target.substr(plan.context.IdeRootDir.size());
+    const auto known = known_.find(NameKey(relative));
+    if (known == known_.end() || !Changed(*known->second)) {
+      Step(StepKind::DeleteFile, target);
+      return;
+    }
+    if (keptFolder_.empty()) keptFolder_ = NewKeptFolder();
+    const String kept = keptFolder_ + L"\\" + relative;
+    EnsureFolder(ParentOf(kept), false);
+    Step(StepKind::KeepFile, Ide(kept)).source = target;
+    plan.changesKeptIn = Ide(keptFolder_);
+  }
+
+  // "Lumivar.kept\yyyymmdd-hhmmss" by the local time, with a number after it
+  // when a folder of that name is there.
+  String NewKeptFolder() const {
+    const LocalDateTime now = CurrentLocalDateTime();
+    const auto two = [](int v) { return String(v < 10 ? L"0" : L"") + DecimalText(v); };
+    const String stamp = DecimalText(int{now.year}) + two(now.month) + two(now.day) + L"-" + two(now.hour) +
+                         two(now.minute) + two(now.second);
+    const String base = String(Layout::kEditsKeptFolder) + L"\\" + stamp;
+    String folder = base;
+    for (int n = 2; EntryExists(Ide(folder)); ++n) folder = base + L"-" + DecimalText(n);
+    return folder;
   }
 
   void ResetLayoutStep() {
@@ -335,6 +380,9 @@ class Planner {
 
  private:
   std::set<String> madeFolders_;
+  std::map<String, const InstalledEntry*> known_;  // restore: the list's files by path
+  std::map<String, bool> changed_;                 // by path: changed since the switch
+  String keptFolder_;                              // relative; empty until a file is kept
   std::map<String, std::map<String, FileSystemNative::Entry>> listings_;  // by folder, by name
 };
 
@@ -445,7 +493,7 @@ OperationPlan PlanSwitch(const InstallContext& context) {
   return std::move(p.plan);
 }
 
-OperationPlan PlanRestore(const InstallContext& context) {
+OperationPlan PlanRestore(const InstallContext& context, const RestoreOptions& options) {
   Planner p(context, OperationKind::Restore);
   switch (InstalledLanguage(context)) {
     case IdeLanguage::Unfinished:
@@ -464,10 +512,46 @@ OperationPlan PlanRestore(const InstallContext& context) {
     p.Problem(FormatMessageText(TextId::InstalledListDamaged, {InstalledListPath(context)}));
   if (listState == InstalledListState::Untrusted)
     p.Problem(FormatMessageText(TextId::InstalledListUntrusted, {InstalledListPath(context)}));
-  // An IDE switched by an earlier version of the tool has no list: it is
-  // restored as that version did, removing every .chs file of its bin folder
-  // and the Chinese folders whole.
-  const bool earlier = listState != InstalledListState::Read;
+  // An IDE switched by an earlier version of the tool has neither the tool's
+  // folder nor a list: it is restored as that version did, removing every
+  // .chs file of its bin folder and the Chinese folders whole. With the
+  // tool's folder there, a missing list is not that: what the switch
+  // installed is unknown, and nothing is done unless the user asks for the
+  // earlier rules, which then take out only what the pack has.
+  if (listState == InstalledListState::Absent && EntryExists(StateFolderPath(context))) {
+    if (!options.earlierRules) {
+      p.Problem(FormatMessageText(TextId::InstalledListMissing, {StateFolderPath(context), InstalledListPath(context)}));
+      return std::move(p.plan);
+    }
+    try {
+      entries = EarlierVersionEntries(context);
+    } catch (const Exception& e) {
+      p.Problem(FormatMessageText(TextId::PlanCannotList, {context.IdeRootDir, e.Message()}));
+      return std::move(p.plan);
+    }
+  }
+  const bool earlier = listState != InstalledListState::Read && entries.empty();
+  p.Know(entries);
+
+  // The IDE's own files that the switch kept must be there to go back: the
+  // kept file of every entry and, where the list or the earlier rules say
+  // what was installed, the backed-up style sheets.
+  if (!earlier) {
+    std::set<String> seen;
+    const auto expect = [&](const String& relative) {
+      if (!FileExists(p.Ide(relative)) && seen.insert(NameKey(relative)).second)
+        p.plan.missingOriginals.push_back(p.Ide(relative));
+    };
+    for (const auto& e : entries)
+      if (e.kind != InstalledKind::Folder && !e.kept.empty()) expect(e.kept);
+    for (const wchar_t* name : Layout::kBackedUpStyleSheets)
+      expect(String(Layout::kStyleSheetFolder) + L"\\" + Layout::kBackupFolderName + L"\\" + name);
+    if (!p.plan.missingOriginals.empty() && !options.acceptMissingOriginals) {
+      String names;
+      for (const auto& m : p.plan.missingOriginals) names += (names.empty() ? L"" : L"\r\n") + FormatMessageText(TextId::StateFolderEntry, {m});
+      p.Problem(FormatMessageText(TextId::KeptOriginalsMissing, {names}));
+    }
+  }
 
   p.ResetLayoutStep();
 
@@ -518,7 +602,7 @@ OperationPlan PlanRestore(const InstallContext& context) {
     const std::size_t n = doomed.size();
     for (std::size_t i = 0; i < n; ++i) {
       const String target = p.Ide(bin + L"\\" + doomed[i]);
-      if (FileExists(target)) p.Step(StepKind::DeleteFile, target);
+      if (FileExists(target)) p.TakeOut(target);
       p.Progress(20 + HalfOfHundredRounded(i + 1, n), true);
     }
   }
@@ -540,7 +624,7 @@ OperationPlan PlanRestore(const InstallContext& context) {
     p.PutBackFolder(backupRelative, cssRelative, [](const TreeEntry&) { return false; });
   for (const auto& e : entries)
     if (e.kind == InstalledKind::File && e.kept.empty() && IsBelow(e.path, cssRelative) && FileExists(p.Ide(e.path)))
-      p.Step(StepKind::DeleteFile, p.Ide(e.path));
+      p.TakeOut(p.Ide(e.path));
   p.Progress(90);
 
   p.SetLocaleStep(L"EN");
@@ -589,6 +673,9 @@ std::vector<PlannedChange> ListChanges(const OperationPlan& plan) {
         break;
       case StepKind::WriteInstalledList:
         out.push_back({ChangeKind::ListWritten, s.target, {}, {}, {}, 0});
+        break;
+      case StepKind::KeepFile:
+        out.push_back({ChangeKind::FileKept, s.source, {}, s.target, {}, 0});
         break;
       case StepKind::Progress:
         break;

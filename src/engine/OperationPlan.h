@@ -44,6 +44,9 @@ enum class StepKind {
   RemoveFolder,
   // The list of what the switch installed is written to target.
   WriteInstalledList,
+  // An installed file changed since the switch (source) is moved to target
+  // in the folder of kept changes, where it stays after the restore.
+  KeepFile,
   // Progress: the position moves to position, after one pass of the window's
   // messages when processMessages is set. Changes nothing.
   Progress,
@@ -75,13 +78,30 @@ struct OperationPlan {
   std::vector<PlanStep> steps;
   // Switch: the list of what it installs, written by its last file step.
   std::vector<InstalledEntry> installed;
+  // Restore: the IDE's own files the switch kept that are no longer there,
+  // full paths (a refusal unless the user agreed to go on without them).
+  std::vector<String> missingOriginals;
+  // Restore: the folder where changed installed files are kept; empty when
+  // none is changed.
+  String changesKeptIn;
 
   // The bytes the operation writes to the IDE's volume.
   std::uint64_t BytesToWrite() const;
 };
 
+// What the user allowed a restore beyond its rules.
+struct RestoreOptions {
+  // The tool's folder is there but not the list of what the switch
+  // installed: restore by an earlier version's rules anyway (files not in
+  // the pack are kept). Without it, such a restore is refused.
+  bool earlierRules = false;
+  // The IDE's own files that the switch kept are missing: restore what can
+  // be restored. Without it, such a restore is refused, naming them.
+  bool acceptMissingOriginals = false;
+};
+
 OperationPlan PlanSwitch(const InstallContext& context);
-OperationPlan PlanRestore(const InstallContext& context);
+OperationPlan PlanRestore(const InstallContext& context, const RestoreOptions& options = RestoreOptions());
 
 // The plan as a flat list of changes for a preview: tree copies come as one
 // added file or folder each, progress steps are left out.
@@ -95,6 +115,7 @@ enum class ChangeKind {
   RegistryKeyReset,  // a key or value deleted
   RegistryValueSet,  // value: the data
   ListWritten,       // the list of what the switch installed
+  FileKept,          // a changed installed file; keptAt: where it is kept
 };
 struct PlannedChange {
   ChangeKind kind;

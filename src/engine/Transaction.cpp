@@ -412,14 +412,42 @@ bool SetLocaleConfined(const RecordFields& r, const String&) {
 // ---- WriteInstalledList: write the list under a temporary name, durably,
 // and rename it into place. Undo: remove it and the temporary file.
 Records WriteListJournal(const PlanStep& s, const StepContext& c) { return {{L"add-file", c.Rel(s.target)}}; }
+// Each installed file's size and hash are read back from the file as it now
+// lies in the IDE, so the restore can tell a file changed since.
 void WriteListRun(const PlanStep& s, const StepContext& c) {
-  const std::string text = EncodeInstalledList(c.plan.installed);
+  std::vector<InstalledEntry> installed = c.plan.installed;
+  for (auto& e : installed) {
+    if (e.kind == InstalledKind::Folder) continue;
+    const String path = c.at.Full(e.path);
+    Attempt(TextId::StepWriteList, path, [&] {
+      e.installed = DigestOf(path);
+      if (!e.installed) throw Exception(FormatMessageText(TextId::InstalledFileUnreadable, {path}));
+    });
+  }
+  const std::string text = EncodeInstalledList(installed);
   Attempt(TextId::StepWriteList, s.target, [&] {
     c.at.EnsureFolderOfInside(s.target);
     const int code = FileSystemNative::WriteNewFileDurably(FileSystemNative::ToNative(Temporary(s.target)), text);
     if (code != 0) throw EInOutError(FileSystemNative::SystemErrorText(code), code);
   });
   Attempt(TextId::StepWriteList, s.target, [&] { MoveWithin(c.at, Temporary(s.target), s.target); });
+}
+
+// ---- KeepFile: move an installed file that was changed since the switch
+// into the folder of kept changes, which stays after the restore. Undo: move
+// it back, once it is there and its old name is free.
+Records KeepFileJournal(const PlanStep& s, const StepContext& c) {
+  return {{L"keep-file", c.Rel(s.source), c.Rel(s.target)}};
+}
+void KeepFileRun(const PlanStep& s, const StepContext& c) {
+  Attempt(TextId::StepKeepFile, FromTo(s.target, s.source), [&] { MoveWithin(c.at, s.source, s.target); });
+}
+String KeepFileLeft(const RecordFields& r, const Places& at, const String& why) {
+  return Left(TextId::LeftMovedEntry, {at.Full(r[2]), at.Full(r[1]), why});
+}
+bool KeepFileConfined(const RecordFields& r, const String&) {
+  return FileIn(r[1], {Place::Bin, Place::ChineseFolders, Place::StyleSheets}) && Rule::IsIn(r[2], Place::EditsKept) &&
+         Rule::IsBelow(r[2], IdeLayout::kEditsKeptFolder);
 }
 
 struct StepRule {
@@ -441,6 +469,7 @@ const StepRule kStepRules[] = {
     {StepKind::ResetLayout, TextId::StepResetLayout, ResetLayoutJournal, ResetLayoutRun},
     {StepKind::SetLocale, TextId::StepSetLocale, SetLocaleJournal, SetLocaleRun},
     {StepKind::WriteInstalledList, TextId::StepWriteList, WriteListJournal, WriteListRun},
+    {StepKind::KeepFile, TextId::StepKeepFile, KeepFileJournal, KeepFileRun},
 };
 
 // How each undo record is taken back, by its kind; fields counts the record's
@@ -461,6 +490,7 @@ const UndoRule kUndoRules[] = {
     {L"add-file", 1, AddFileUndo, AddFileLeft, AddFileConfined},
     {L"replace-file", 2, ReplaceFileUndo, ReplaceFileLeft, ReplaceFileConfined},
     {L"move-file", 2, MoveFileUndo, MoveFileLeft, MoveFileConfined},
+    {L"keep-file", 2, MoveFileUndo, KeepFileLeft, KeepFileConfined},
     {L"set-aside", 2, SetAsideUndo, SetAsideLeft, SetAsideConfined},
     {L"remove-folder", 1, RemoveFolderUndo, RemoveFolderLeft, RemoveFolderConfined},
     {L"reset-layout", 0, RegistryUndo, RegistryLeft, ResetLayoutConfined},
@@ -518,19 +548,50 @@ String OperationName(OperationKind kind) {
 // After the last change, or after everything was taken back: the files set
 // aside and the journal go; the tool's folder goes too when the restore has
 // ended or when the operation made the folder and took everything back.
-// Best effort: what cannot be deleted stays as harmless clutter.
-void CleanUp(const InstallContext& context, const Places& at, const String& aside, bool removeStateFolder) {
+// Best effort: what cannot be deleted stays as harmless clutter, except the
+// journal, which the next start finds again: the system's reason why it
+// stays is returned (empty when it went).
+String CleanUp(const InstallContext& context, const Places& at, const String& aside, bool removeStateFolder) {
+  const String journal = JournalPath(context);
   try {
     at.EnsureInside(StateFolderPath(context));
-    if (DirectoryExists(aside)) DeleteDirectoryTree(aside);
-    RemoveFile(JournalPath(context));
+    try {
+      if (DirectoryExists(aside)) DeleteDirectoryTree(aside);
+    } catch (const Exception&) {
+      // Files set aside that stay are clutter; the journal still goes.
+    }
+    if (FileExists(journal)) DeleteOneFile(journal);
     const String state = StateFolderPath(context);
     if (removeStateFolder && DirectoryExists(state)) DeleteDirectoryTree(state);
-  } catch (const Exception&) {
+  } catch (const Exception& e) {
     // A path the facility refuses, or a tool's folder that leads out of the
-    // IDE root: the clutter stays, and a journal that stays is finished
-    // again at the next start.
+    // IDE root: the clutter stays.
+    if (FileExists(journal)) return e.Message().empty() ? LoadMessageText(TextId::CliUnknown) : e.Message();
   }
+  return FileExists(journal) ? LoadMessageText(TextId::CliUnknown) : String();
+}
+
+// What the tool's folder holds beside the journal (kept originals, files
+// set aside), one line each, at most twenty and the number of the others:
+// the listing that goes with any advice to delete the folder.
+String StateFolderListing(const InstallContext& context) {
+  const String state = StateFolderPath(context);
+  const String journal = JournalPath(context).substr(state.size() + 1);
+  std::vector<String> files;
+  try {
+    for (const auto& e : ListTree(state, false))
+      if (!e.folder && AsciiLowerCase(e.relative) != AsciiLowerCase(journal)) files.push_back(state + L"\\" + e.relative);
+  } catch (const Exception& e) {
+    return FormatMessageText(TextId::StateFolderEntry, {e.Message()});
+  }
+  if (files.empty()) return LoadMessageText(TextId::StateFolderOnlyJournal);
+  constexpr std::size_t kShown = 20;
+  String out;
+  for (std::size_t i = 0; i < files.size() && i < kShown; ++i)
+    out += (out.empty() ? L"" : L"\r\n") + FormatMessageText(TextId::StateFolderEntry, {files[i]});
+  if (files.size() > kShown)
+    out += L"\r\n" + FormatMessageText(TextId::StateFolderMore, {DecimalText(files.size() - kShown)});
+  return out;
 }
 
 // Makes the tool's own folder so that only administrators can change what
@@ -575,9 +636,13 @@ class Transaction {
     } catch (const std::exception& e) {
       TakeBackAndRaise(CurrentStepName(), CurrentTarget(), Utf8ToWide(e.what()));
     }
-    CleanUp(plan_.context, at_, aside_, plan_.kind == OperationKind::Restore);
+    journalStays_ = CleanUp(plan_.context, at_, aside_, plan_.kind == OperationKind::Restore);
     host_.SetProgressPosition(100);
   }
+
+  // Why the journal of the completed operation could not be deleted; empty
+  // when it was.
+  const String& JournalStays() const { return journalStays_; }
 
  private:
   // Steps journaled ahead at once: their undo records are written in one
@@ -679,6 +744,7 @@ class Transaction {
   JournalWriter journal_;
   std::vector<RecordFields> records_;  // as journaled, in order
   String aside_;
+  String journalStays_;
   bool stateFolderNew_ = false;
   bool committing_ = false;
   std::size_t journaled_ = 0;
@@ -687,7 +753,12 @@ class Transaction {
 
 }  // namespace
 
-void ApplyPlan(const OperationPlan& plan, IEngineHost& host) { Transaction(plan, host).Run(); }
+String ApplyPlan(const OperationPlan& plan, IEngineHost& host) {
+  Transaction transaction(plan, host);
+  transaction.Run();
+  if (transaction.JournalStays().empty()) return String();
+  return FormatMessageText(TextId::JournalNotDeleted, {JournalPath(plan.context), transaction.JournalStays()});
+}
 
 namespace {
 
@@ -734,9 +805,14 @@ RecoveryOutcome RecoverUnfinishedOperation(const InstallContext& context) {
   const JournalReadResult read = ReadJournal(path, journal, reason);
   bool intact = read == JournalReadResult::Read;
   for (const auto& record : journal.undos) intact = intact && UndoRuleOf(record) != nullptr;
+  // A journal that cannot be read is not damaged: it is held by another
+  // program or the system refused it, and nothing is lost.
+  if (read == JournalReadResult::Unreadable)
+    return {RecoveryResult::NotUndone,
+            FormatMessageText(TextId::JournalUnreadable, {path, reason, StateFolderPath(context)})};
   if (!intact)
     return {RecoveryResult::NotUndone,
-            FormatMessageText(TextId::JournalDamaged, {path, StateFolderPath(context)})};
+            FormatMessageText(TextId::JournalDamaged, {path, StateFolderPath(context), StateFolderListing(context)})};
   // Intact is not trusted: the check sums say only that no write was torn.
   // Every record must lead where its step may change things.
   bool trusted = !journal.started || Confinement::IsAsideFolder(journal.header.aside);
@@ -744,7 +820,7 @@ RecoveryOutcome RecoverUnfinishedOperation(const InstallContext& context) {
     trusted = trusted && UndoRuleOf(record)->confined(record, journal.header.aside);
   if (!trusted)
     return {RecoveryResult::NotUndone,
-            FormatMessageText(TextId::JournalUntrusted, {path, StateFolderPath(context)})};
+            FormatMessageText(TextId::JournalUntrusted, {path, StateFolderPath(context), StateFolderListing(context)})};
   const Places at(context);
   if (!journal.started) {
     // Killed while the journal was being made: nothing had changed yet.
@@ -753,13 +829,20 @@ RecoveryOutcome RecoverUnfinishedOperation(const InstallContext& context) {
     return {};
   }
   const String name = OperationName(journal.header.operation);
+  // A journal that cannot be deleted at the end is named with the reason:
+  // else every start would find it again without saying why.
   if (journal.committed) {
-    CleanUp(context, at, at.Full(journal.header.aside), journal.header.operation == OperationKind::Restore);
+    const String stays =
+        CleanUp(context, at, at.Full(journal.header.aside), journal.header.operation == OperationKind::Restore);
+    if (!stays.empty()) return {RecoveryResult::NotUndone, FormatMessageText(TextId::JournalNotDeleted, {path, stays})};
     return {RecoveryResult::Finished, String()};
   }
   const std::vector<String> left = TakeBack(journal.undos, at);
   if (!left.empty())
     return {RecoveryResult::NotUndone, FormatMessageText(TextId::UnfinishedNotUndone, {name, JoinLines(left), path})};
-  CleanUp(context, at, at.Full(journal.header.aside), journal.header.stateFolderNew);
+  const String stays = CleanUp(context, at, at.Full(journal.header.aside), journal.header.stateFolderNew);
+  if (!stays.empty())
+    return {RecoveryResult::NotUndone, FormatMessageText(TextId::UnfinishedUndone, {name}) + L"\r\n" +
+                                           FormatMessageText(TextId::JournalNotDeleted, {path, stays})};
   return {RecoveryResult::Undone, FormatMessageText(TextId::UnfinishedUndone, {name})};
 }

@@ -14,7 +14,10 @@
 
 // Applies the plan, reporting the plan's progress positions to host and 100
 // at the end. Raises EOperationFailed after taking back what it changed.
-void ApplyPlan(const OperationPlan& plan, IEngineHost& host);
+// Returns, for the completion message, the journal that could not be deleted
+// once every change was made, and why (the next start finds it again);
+// empty when it was deleted.
+String ApplyPlan(const OperationPlan& plan, IEngineHost& host);
 
 enum class RecoveryResult {
   NothingFound,  // no unfinished operation

@@ -741,3 +741,84 @@ TEST_F(CompanionCommands, RefusesWithoutRightsAndWhileTheIdeRuns) {
 #endif
 
 }  // namespace
+
+TEST(CompanionArguments, RestoreOptionsOnlyForTheRestore) {
+  String error;
+  auto parsed = ParseCompanionArguments({L"restore", L"/legacy", L"--Accept-Missing"}, error);
+  ASSERT_TRUE(parsed.has_value()) << WideToUtf8(error);
+  EXPECT_TRUE(parsed->legacy);
+  EXPECT_TRUE(parsed->acceptMissing);
+  parsed = ParseCompanionArguments({L"preview", L"restore", L"/accept-missing"}, error);
+  ASSERT_TRUE(parsed.has_value()) << WideToUtf8(error);
+  EXPECT_FALSE(parsed->legacy);
+  EXPECT_TRUE(parsed->acceptMissing);
+  for (const std::vector<String>& bad : {std::vector<String>{L"switch", L"/legacy"},
+                                         std::vector<String>{L"verify", L"/accept-missing"},
+                                         std::vector<String>{L"preview", L"switch", L"/legacy"}})
+    EXPECT_FALSE(ParseCompanionArguments(bad, error).has_value()) << WideToUtf8(bad[0]);
+}
+
+// An installed file edited after the switch: verify and the preview name it
+// beforehand, the restore keeps it in Lumivar.kept and says where.
+TEST_F(CompanionCommands, EditedInstalledFileIsListedBeforehandAndKept) {
+  Arrange(IdeState::English);
+  ASSERT_EQ(Run({L"switch"}).exitCode, 0);
+  const String edited = Layout().ide + L"Welcomepage\\chs\\index.html";
+  WriteTextFile(edited, "edited by the user");
+  CliResult r = Run({L"verify"});
+  EXPECT_EQ(r.exitCode, 7) << r.out << r.err;
+  EXPECT_TRUE(Has(r.out, L"已更改  " + edited)) << r.out;
+  EXPECT_TRUE(Has(r.out, FormatMessageText(TextId::CliVerifyKeptOnRestore, {Layout().ide + L"Lumivar.kept"}))) << r.out;
+  r = Run({L"preview", L"restore", L"/json"});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(PreviewedPaths(r.out, "fileKept"), std::set<String>{edited}) << r.out;
+  r = Run({L"restore"});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  const auto kept = FileSystem::ListTree(Layout().ide + L"Lumivar.kept", false, false);
+  ASSERT_EQ(kept.size(), 1u);
+  const String folder = Layout().ide + L"Lumivar.kept\\" + kept[0].relative;
+  EXPECT_TRUE(Has(r.out, FormatMessageText(TextId::ChangesKept, {folder}))) << r.out;
+  EXPECT_EQ(ReadTextFile(folder + L"\\Welcomepage\\chs\\index.html"), "edited by the user");
+  EXPECT_FALSE(FileSystem::DirectoryExists(Layout().ide + L"bin\\EN_bak"));
+}
+
+// What the switch left for the restore is missing: the restore refuses with
+// exit 4 and changes nothing, and runs only with the option that agrees.
+TEST_F(CompanionCommands, MissingListOrKeptOriginalsRefuseUnlessTheUserAgrees) {
+  struct Case {
+    const char* what;
+    const wchar_t* removed;  // below the IDE root
+    bool folder;
+    const wchar_t* option;
+    const wchar_t* named;    // below the IDE root, in the refusal and (for originals) the completion
+  };
+  const Case cases[] = {
+      {"the list", L"Lumivar.state\\installed.txt", false, L"/legacy", L"Lumivar.state\\installed.txt"},
+      {"the style-sheet backup", L"Welcomepage\\css\\EN_bak", true, L"/accept-missing",
+       L"Welcomepage\\css\\EN_bak\\bdshome.css"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearIdeRegistry();
+    FileSystem::DeleteDirectoryTree(Layout().ide);
+    Arrange(IdeState::English);
+    WriteTextFile(Layout().ide + L"bin\\mine.chs", "the user's own");
+    ASSERT_EQ(Run({L"switch"}).exitCode, 0);
+    if (c.folder)
+      FileSystem::DeleteDirectoryTree(Layout().ide + c.removed);
+    else
+      FileSystem::DeleteOneFile(Layout().ide + c.removed);
+    const auto before = FilesOf(Layout().ide);
+    CliResult r = Run({L"restore"});
+    EXPECT_EQ(r.exitCode, 4) << r.out << r.err;
+    EXPECT_TRUE(Has(r.err, Layout().ide + c.named)) << r.err;
+    EXPECT_EQ(FilesOf(Layout().ide), before);
+    r = Run({L"restore", c.option});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_FALSE(FileSystem::DirectoryExists(Layout().ide + L"bin\\EN_bak"));
+    EXPECT_EQ(ReadTextFile(Layout().ide + L"bin\\mine.chs"), "the user's own");
+    if (c.folder) {
+      EXPECT_TRUE(Has(r.out, Layout().ide + c.named)) << r.out;
+    }
+  }
+}

@@ -129,19 +129,19 @@ TEST(Confinement, RegistryRecordsNameOnlyTheIdesKeysAndLocales) {
 TEST(Confinement, InstalledEntriesLeadOnlyWhereASwitchInstalls) {
   using K = InstalledKind;
   const std::vector<std::pair<InstalledEntry, bool>> cases = {
-      {{K::File, L"bin\\a.chs", true, L"bin\\a.chs", L"bin\\EN_bak\\a.chs"}, true},
-      {{K::File, L"ObjRepos\\chs\\x.xml", false, L"ObjRepos\\en\\x.xml", L""}, true},
-      {{K::Extra, L"Welcomepage\\css\\print.css", true, L"Welcomepage\\css\\print.css", L""}, true},
-      {{K::Folder, L"Welcomepage\\chs\\img", false, L"", L""}, true},
-      {{K::File, L"..\\decoy\\victim.txt", true, L"bin\\a.chs", L""}, false},
-      {{K::File, L"bin\\bds.exe", true, L"bin\\a.chs", L""}, false},
-      {{K::File, L"bin\\a.chs", true, L"bin\\a.chs", L"..\\..\\Windows\\System32\\version.dll"}, false},
-      {{K::File, L"bin\\a.chs", true, L"bin\\a.chs", L"bin\\other.dll"}, false},
-      {{K::File, L"bin\\a.chs", true, L"..\\..\\secret.txt", L""}, false},
-      {{K::File, L"bin\\a.chs:evil", true, L"bin\\a.chs", L""}, false},
-      {{K::File, L"Welcomepage\\css", true, L"Welcomepage\\css", L""}, false},
-      {{K::Folder, L"bin", false, L"", L""}, false},
-      {{K::Folder, L"Lumivar.state", false, L"", L""}, false},
+      {{K::File, L"bin\\a.chs", true, L"bin\\a.chs", L"bin\\EN_bak\\a.chs", std::nullopt}, true},
+      {{K::File, L"ObjRepos\\chs\\x.xml", false, L"ObjRepos\\en\\x.xml", L"", std::nullopt}, true},
+      {{K::Extra, L"Welcomepage\\css\\print.css", true, L"Welcomepage\\css\\print.css", L"", std::nullopt}, true},
+      {{K::Folder, L"Welcomepage\\chs\\img", false, L"", L"", std::nullopt}, true},
+      {{K::File, L"..\\decoy\\victim.txt", true, L"bin\\a.chs", L"", std::nullopt}, false},
+      {{K::File, L"bin\\bds.exe", true, L"bin\\a.chs", L"", std::nullopt}, false},
+      {{K::File, L"bin\\a.chs", true, L"bin\\a.chs", L"..\\..\\Windows\\System32\\version.dll", std::nullopt}, false},
+      {{K::File, L"bin\\a.chs", true, L"bin\\a.chs", L"bin\\other.dll", std::nullopt}, false},
+      {{K::File, L"bin\\a.chs", true, L"..\\..\\secret.txt", L"", std::nullopt}, false},
+      {{K::File, L"bin\\a.chs:evil", true, L"bin\\a.chs", L"", std::nullopt}, false},
+      {{K::File, L"Welcomepage\\css", true, L"Welcomepage\\css", L"", std::nullopt}, false},
+      {{K::Folder, L"bin", false, L"", L"", std::nullopt}, false},
+      {{K::Folder, L"Lumivar.state", false, L"", L"", std::nullopt}, false},
   };
   for (const auto& [entry, confined] : cases)
     EXPECT_EQ(IsConfinedEntry(entry), confined) << WideToUtf8(entry.path) << " " << WideToUtf8(entry.kept) << " "

@@ -6,12 +6,19 @@
 // path is spelled.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <memory>
 #include <optional>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "CheckFixture.h"
 #include "ChildProcess.h"
 #include "EngineFixture.h"
 #include "FaultInjection.h"
+#include "FileSystemNative.h"
 #include "LocalizationEngine.h"
 #include "LockHolder.h"
 #include "MessageTable.h"
@@ -110,4 +117,50 @@ TEST_F(OperationLockTest, SameFolderThroughAnotherPathIsTheSameLock) {
   EXPECT_EQ(lock.TryAcquire(*other, reason), OperationLock::Result::Held) << WideToUtf8(reason);
   ASSERT_TRUE(holder.Kill());
   EXPECT_EQ(lock.TryAcquire(*other, reason), OperationLock::Result::Acquired) << WideToUtf8(reason);
+}
+
+// A journal another program holds open (natively: one the user may not
+// read) is not damaged: the message names it with the system's reason, says
+// nothing is lost and gives no advice to delete; once it is free, the next
+// start takes the operation back.
+TEST_F(OperationLockTest, HeldJournalIsNamedNotDamagedAndTakenBackOnceFree) {
+  EngineLayout l;
+  l.MakeIde();
+  l.MakePack({L"a.chs"});
+  const WorldState english = CaptureState(l);
+  FaultInjection::KillAtNth(FaultKind::Copy, 2);
+  RecordingHost host;
+  EXPECT_THROW(SwitchToChinese(l.Context(), host), FaultInjection::SimulatedKill);
+  FaultInjection::Reset();
+  const String journal = JournalPath(l.Context());
+  ASSERT_TRUE(PathExists(journal));
+  const WorldState unfinished = CaptureState(l);
+
+  auto held = std::make_unique<HeldFile>(journal);
+  String reason;
+#ifdef _WIN32
+  ASSERT_TRUE(held->Held());
+  reason = FileSystemNative::SystemErrorText(SystemError::SharingViolation);
+#else
+  const std::string native = FileSystemNative::ToNative(journal);
+  ASSERT_EQ(::chmod(native.c_str(), 0), 0);
+  std::string bytes;
+  if (FileSystemNative::ReadWholeFile(native, bytes) == 0) {
+    ::chmod(native.c_str(), 0600);
+    GTEST_SKIP() << "this user reads any file (root)";
+  }
+  reason = FileSystemNative::SystemErrorText(EACCES);
+#endif
+  const RecoveryOutcome outcome = RecoverUnfinishedOperation(l.Context());
+  EXPECT_EQ(outcome.result, RecoveryResult::NotUndone);
+  EXPECT_EQ(outcome.message, FormatMessageText(TextId::JournalUnreadable, {journal, reason, StateFolderPath(l.Context())}));
+  EXPECT_EQ(outcome.message.find(LoadMessageText(TextId::StateFolderOnlyJournal)), String::npos);
+
+  held.reset();
+#ifndef _WIN32
+  ::chmod(native.c_str(), 0600);
+#endif
+  EXPECT_EQ(CaptureState(l), unfinished);  // nothing was changed meanwhile
+  EXPECT_EQ(RecoverUnfinishedOperation(l.Context()).result, RecoveryResult::Undone);
+  EXPECT_EQ(CaptureState(l), english);
 }

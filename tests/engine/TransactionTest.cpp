@@ -160,7 +160,9 @@ TEST_F(TransactionTest, EveryStepFailedInTurnChangesNothing) {
   for (const Op op : {Op::Switch, Op::Restore}) {
     const int calls = CallsOf(op);
     ASSERT_GT(calls, 30) << NameOf(op);
-    for (const int n : CallsToTry(calls)) {
+    // The last call deletes the journal after the commit: its failure leaves
+    // the operation done (JournalThatCannotBeDeletedIsNamedWithTheReason).
+    for (const int n : CallsToTry(calls - 1)) {
       SCOPED_TRACE(std::string(NameOf(op)) + ", failing call " + std::to_string(n));
       SetUp();
       Scenario s(op);
@@ -222,7 +224,8 @@ TEST_F(TransactionTest, EveryStepKilledInTurnIsTakenBackAtTheNextStart) {
 
 TEST_F(TransactionTest, KilledWhileTakingBackIsTakenBackAtTheNextStart) {
   for (const Op op : {Op::Switch, Op::Restore}) {
-    const int calls = CallsOf(op);
+    // The calls up to the commit: the last call deletes the journal after it.
+    const int calls = CallsOf(op) - 1;
     const WorldState done = StateAfter(op);
     // Fail the last step (the journal's commit), so that everything is taken
     // back; count the calls of taking back.
@@ -374,7 +377,10 @@ TEST_F(TransactionTest, JournalIsPlainTextWrittenAheadOfEachStep) {
   EXPECT_EQ(ReadJournal(path, contents, reason), JournalReadResult::Damaged);
   const RecoveryOutcome outcome = RecoverUnfinishedOperation(s.Context());
   EXPECT_EQ(outcome.result, RecoveryResult::NotUndone);
-  EXPECT_EQ(outcome.message, FormatMessageText(TextId::JournalDamaged, {path, s.l.ide + L"Lumivar.state"}));
+  // The message lists what the tool's folder holds before any advice to
+  // delete it (here nothing beside the journal).
+  EXPECT_EQ(outcome.message, FormatMessageText(TextId::JournalDamaged, {path, s.l.ide + L"Lumivar.state",
+                                                                         LoadMessageText(TextId::StateFolderOnlyJournal)}));
   EXPECT_EQ(InstalledLanguage(s.Context()), IdeLanguage::Unfinished);
   // The intact journal put back is taken back in full.
   WriteTextFile(path, text);
@@ -420,7 +426,8 @@ TEST_F(TransactionTest, DamagedInstalledListRefusesTheRestoreAndChangesNothing) 
   const std::string cases[] = {
       changedByte,                                 // a line's check sum no longer matches
       intact.substr(0, intact.size() - 3),         // the last line cut short
-      EncodeRecordLine({L"lumivar-installed", L"2"}) + intact.substr(secondLine),  // another version
+      EncodeRecordLine({L"lumivar-installed", L"3"}) + intact.substr(secondLine),  // another version
+      EncodeRecordLine({L"lumivar-installed", L"1"}) + intact.substr(secondLine),  // version 1 with digests
       intact + EncodeRecordLine({L"file", L"bin\\x.chs"}),  // an intact line that is no entry
       std::string(),                               // empty
   };
@@ -554,7 +561,11 @@ TEST_F(TransactionTest, CraftedJournalsAreUntrustedAndChangeNothing) {
     const WorldState withJournal = CaptureState(s.l);
     const RecoveryOutcome outcome = RecoverUnfinishedOperation(s.Context());
     EXPECT_EQ(outcome.result, RecoveryResult::NotUndone);
-    EXPECT_EQ(outcome.message, FormatMessageText(TextId::JournalUntrusted, {path, s.l.ide + L"Lumivar.state"}));
+    // The list of the restore's switch is what the folder holds beside the journal.
+    EXPECT_EQ(outcome.message,
+              FormatMessageText(TextId::JournalUntrusted,
+                                {path, s.l.ide + L"Lumivar.state",
+                                 FormatMessageText(TextId::StateFolderEntry, {s.l.ide + L"Lumivar.state\\installed.txt"})}));
     EXPECT_EQ(CaptureState(s.l), withJournal);
     EXPECT_EQ(decoy.State(), decoyBefore);
     EXPECT_EQ(InstalledLanguage(s.Context()), IdeLanguage::Unfinished);
@@ -578,19 +589,19 @@ TEST_F(TransactionTest, CraftedInstalledListsAreUntrustedAndRefuseTheRestore) {
   ASSERT_EQ(ReadInstalledList(s.Context(), entries), InstalledListState::Read);
   using K = InstalledKind;
   const std::pair<const char*, InstalledEntry> cases[] = {
-      {"a file outside the IDE root", {K::File, L"..\\decoy\\victim.txt", true, L"bin\\a.chs", L""}},
-      {"..\\ inside a path", {K::File, L"bin\\..\\..\\decoy\\victim.txt", true, L"bin\\a.chs", L""}},
-      {"an absolute path", {K::File, decoy.folder + L"\\victim.txt", true, L"bin\\a.chs", L""}},
-      {"a drive", {K::File, L"C:\\Windows\\System32\\version.dll", true, L"bin\\a.chs", L""}},
-      {"a UNC path", {K::File, L"\\\\server\\share\\a.chs", true, L"bin\\a.chs", L""}},
-      {"a colon stream", {K::File, L"bin\\a.chs:evil", true, L"bin\\a.chs", L""}},
-      {"a device name", {K::File, L"Welcomepage\\chs\\aux.htm", true, L"Welcomepage\\chs\\aux.htm", L""}},
+      {"a file outside the IDE root", {K::File, L"..\\decoy\\victim.txt", true, L"bin\\a.chs", L"", FileDigest{}}},
+      {"..\\ inside a path", {K::File, L"bin\\..\\..\\decoy\\victim.txt", true, L"bin\\a.chs", L"", FileDigest{}}},
+      {"an absolute path", {K::File, decoy.folder + L"\\victim.txt", true, L"bin\\a.chs", L"", FileDigest{}}},
+      {"a drive", {K::File, L"C:\\Windows\\System32\\version.dll", true, L"bin\\a.chs", L"", FileDigest{}}},
+      {"a UNC path", {K::File, L"\\\\server\\share\\a.chs", true, L"bin\\a.chs", L"", FileDigest{}}},
+      {"a colon stream", {K::File, L"bin\\a.chs:evil", true, L"bin\\a.chs", L"", FileDigest{}}},
+      {"a device name", {K::File, L"Welcomepage\\chs\\aux.htm", true, L"Welcomepage\\chs\\aux.htm", L"", FileDigest{}}},
       {"a kept file put back into the system folder",
-       {K::File, L"..\\decoy\\sys\\version.dll", true, L"bin\\a.chs", L"bin\\EN_bak\\B.CHS"}},
-      {"a kept file from outside", {K::File, L"bin\\a.chs", true, L"bin\\a.chs", L"..\\decoy\\victim.txt"}},
-      {"an IDE file that no switch installs", {K::File, L"bin\\bds.exe", true, L"bin\\a.chs", L""}},
-      {"a folder of the IDE's own", {K::Folder, L"bin", false, L"", L""}},
-      {"a source outside the pack", {K::File, L"bin\\a.chs", true, L"..\\..\\decoy\\victim.txt", L""}},
+       {K::File, L"..\\decoy\\sys\\version.dll", true, L"bin\\a.chs", L"bin\\EN_bak\\B.CHS", FileDigest{}}},
+      {"a kept file from outside", {K::File, L"bin\\a.chs", true, L"bin\\a.chs", L"..\\decoy\\victim.txt", FileDigest{}}},
+      {"an IDE file that no switch installs", {K::File, L"bin\\bds.exe", true, L"bin\\a.chs", L"", FileDigest{}}},
+      {"a folder of the IDE's own", {K::Folder, L"bin", false, L"", L"", FileDigest{}}},
+      {"a source outside the pack", {K::File, L"bin\\a.chs", true, L"..\\..\\decoy\\victim.txt", L"", FileDigest{}}},
   };
   const WorldState before = CaptureState(s.l);
   const auto decoyBefore = decoy.State();
@@ -950,3 +961,160 @@ TEST_F(TransactionTest, FileHeldDuringTheOperationFailsItAndIsTakenBack) {
   }
 }
 #endif
+
+// ---- What the restore keeps of the user's, and what it asks first.
+
+namespace {
+
+// The one folder below Lumivar.kept (the restore names it by the time).
+String KeptChangesFolder(const EngineLayout& l) {
+  const auto tree = FileSystem::ListTree(l.ide + L"Lumivar.kept", false, false);
+  return tree.size() == 1 && tree[0].folder ? l.ide + L"Lumivar.kept\\" + tree[0].relative : String();
+}
+
+// Writes the list as an earlier version of the tool did: version 1, no digests.
+void WriteListWithoutDigests(const InstallContext& context) {
+  std::vector<InstalledEntry> entries;
+  ASSERT_EQ(ReadInstalledList(context, entries), InstalledListState::Read);
+  for (auto& e : entries) e.installed.reset();
+  std::string text = EncodeInstalledList(entries);
+  const std::string v2 = EncodeRecordLine({L"lumivar-installed", L"2"});
+  ASSERT_EQ(text.compare(0, v2.size(), v2), 0);
+  WriteTextFile(InstalledListPath(context), EncodeRecordLine({L"lumivar-installed", L"1"}) + text.substr(v2.size()));
+}
+
+}  // namespace
+
+TEST_F(TransactionTest, InstalledFilesChangedSinceTheSwitchAreKeptAndNamed) {
+  // With the list as this version writes it (digests) and as an earlier one
+  // did (compared with the pack): either way the edited files are kept and
+  // the untouched ones go.
+  for (const bool digests : {true, false}) {
+    SCOPED_TRACE(digests ? "list with digests" : "list of version 1");
+    Scenario s(Op::Restore);
+    if (!digests) WriteListWithoutDigests(s.Context());
+    WriteTextFile(s.l.ide + L"Welcomepage\\chs\\index.html", "edited by the user");
+    WriteTextFile(s.l.ide + L"bin\\a.chs", "edited a");
+    WriteTextFile(s.l.ide + L"Welcomepage\\chs\\own.htm", "the user's own");
+
+    // The preview lists them beforehand.
+    const OperationPlan plan = PlanRestore(s.Context());
+    std::vector<String> kept;
+    for (const auto& c : ListChanges(plan))
+      if (c.kind == ChangeKind::FileKept) kept.push_back(c.path);
+    EXPECT_EQ(kept, (std::vector<String>{s.l.ide + L"bin\\a.chs", s.l.ide + L"Welcomepage\\chs\\index.html"}));
+
+    // A restore that fails takes the keeping back with everything else.
+    const WorldState before = CaptureState(s.l);
+    FaultInjection::FailNth(FaultKind::RegistryWrite, 1);
+    RecordingHost failing;
+    EXPECT_THROW(RestoreEnglish(s.Context(), failing), EOperationFailed);
+    FaultInjection::Reset();
+    EXPECT_EQ(CaptureState(s.l), before);
+    EXPECT_FALSE(FileSystem::DirectoryExists(s.l.ide + L"Lumivar.kept"));
+
+    RecordingHost host;
+    const String notes = RestoreEnglish(s.Context(), host);
+    const String folder = KeptChangesFolder(s.l);
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(notes, FormatMessageText(TextId::ChangesKept, {folder}));
+    EXPECT_EQ(ReadTextFile(folder + L"\\Welcomepage\\chs\\index.html"), "edited by the user");
+    EXPECT_EQ(ReadTextFile(folder + L"\\bin\\a.chs"), "edited a");
+    EXPECT_EQ(ReadTextFile(s.l.ide + L"Welcomepage\\chs\\own.htm"), "the user's own");
+    EXPECT_FALSE(FileSystem::FileExists(s.l.ide + L"Welcomepage\\chs\\img\\logo.png"));  // untouched: removed
+    EXPECT_FALSE(FileSystem::FileExists(s.l.ide + L"Welcomepage\\xml\\chs\\news.xml"));
+    EXPECT_EQ(ReadTextFile(s.l.ide + L"bin\\B.CHS"), "the IDE's own B");
+    EXPECT_EQ(InstalledLanguage(s.Context()), IdeLanguage::English);
+  }
+}
+
+TEST_F(TransactionTest, ToolFolderWithoutListRefusesUnlessTheEarlierRulesAreAskedFor) {
+  // bin\mine.chs was there before the switch; own.htm was added after it.
+  EngineLayout l;
+  Arrange(l);
+  WriteTextFile(l.ide + L"bin\\mine.chs", "the user's chs");
+  RecordingHost host;
+  SwitchToChinese(l.Context(), host);
+  WriteTextFile(l.ide + L"Welcomepage\\chs\\own.htm", "the user's own");
+  FileSystem::DeleteOneFile(InstalledListPath(l.Context()));
+
+  const WorldState before = CaptureState(l);
+  const String refusal = RefusalOf([&] { RestoreEnglish(l.Context(), host); });
+  EXPECT_NE(refusal.find(FormatMessageText(TextId::InstalledListMissing,
+                                           {StateFolderPath(l.Context()), InstalledListPath(l.Context())})),
+            String::npos)
+      << WideToUtf8(refusal);
+  EXPECT_EQ(CaptureState(l), before);
+
+  RestoreOptions earlier;
+  earlier.earlierRules = true;
+  RestoreEnglish(l.Context(), host, earlier);
+  EXPECT_EQ(InstalledLanguage(l.Context()), IdeLanguage::English);
+  EXPECT_EQ(ReadTextFile(l.ide + L"bin\\mine.chs"), "the user's chs");
+  EXPECT_EQ(ReadTextFile(l.ide + L"Welcomepage\\chs\\own.htm"), "the user's own");
+  EXPECT_EQ(ReadTextFile(l.ide + L"ObjRepos\\chs\\mine\\template.pas"), "mine");
+  EXPECT_EQ(ReadTextFile(l.ide + L"bin\\B.CHS"), "the IDE's own B");
+  EXPECT_FALSE(FileSystem::FileExists(l.ide + L"bin\\a.chs"));
+  EXPECT_FALSE(FileSystem::FileExists(l.ide + L"Welcomepage\\chs\\index.html"));
+  EXPECT_FALSE(FileSystem::DirectoryExists(l.ide + L"Welcomepage\\xml\\chs"));
+  EXPECT_EQ(ReadTextFile(l.ide + L"Welcomepage\\css\\bdshome.css"), "bdshome-en");
+}
+
+TEST_F(TransactionTest, MissingKeptOriginalsAreNamedAndRestoredWithoutOnlyWhenAgreed) {
+  Scenario s(Op::Restore);
+  const String backup = s.l.ide + L"Welcomepage\\css\\EN_bak";
+  FileSystem::DeleteDirectoryTree(backup);
+  const WorldState before = CaptureState(s.l);
+  RecordingHost host;
+  const std::vector<String> missing = {s.l.ide + L"Welcomepage\\css\\EN_bak\\bdshome.css",
+                                       s.l.ide + L"Welcomepage\\css\\EN_bak\\yapp.css",
+                                       s.l.ide + L"Welcomepage\\css\\EN_bak\\print.css"};
+  bool refused = false;
+  try {
+    RestoreEnglish(s.Context(), host);
+  } catch (const EOriginalsMissing& e) {
+    refused = true;
+    std::vector<String> named = e.Missing();
+    std::sort(named.begin(), named.end());
+    std::vector<String> expected = missing;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(named, expected);
+    for (const auto& m : missing) EXPECT_NE(e.Message().find(m), String::npos) << WideToUtf8(m);
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(CaptureState(s.l), before);
+
+  RestoreOptions agreed;
+  agreed.acceptMissingOriginals = true;
+  const String notes = RestoreEnglish(s.Context(), host, agreed);
+  EXPECT_EQ(notes.rfind(FormatMessageText(TextId::OriginalsNotPutBack, {L""}), 0), 0u) << WideToUtf8(notes);
+  for (const auto& m : missing) EXPECT_NE(notes.find(m), String::npos) << WideToUtf8(m);
+  EXPECT_EQ(InstalledLanguage(s.Context()), IdeLanguage::English);
+  EXPECT_FALSE(FileSystem::DirectoryExists(s.l.ide + L"Welcomepage\\chs"));
+}
+
+TEST_F(TransactionTest, JournalThatCannotBeDeletedIsNamedWithTheReason) {
+  // The switch completes, but its journal cannot be deleted: the completion
+  // says which file and why ...
+  EngineLayout l;
+  Arrange(l);
+  RecordingHost host;
+  const String journal = JournalPath(l.Context());
+  const String reason = FileSystemNative::SystemErrorText(SystemError::AccessDenied);
+  const String named = FormatMessageText(TextId::JournalNotDeleted, {journal, reason});
+  FaultInjection::FailNth(FaultKind::Delete, 1, SystemError::AccessDenied);
+  EXPECT_EQ(SwitchToChinese(l.Context(), host), named);
+  FaultInjection::Reset();
+  ASSERT_TRUE(FileSystem::FileExists(journal));
+  // ... and so does every start while it stays, instead of "taken back"
+  // and then "unfinished" without a name.
+  for (int n = 1; n <= 20; ++n) FaultInjection::FailNth(FaultKind::Delete, n, SystemError::AccessDenied);
+  const RecoveryOutcome stuck = RecoverUnfinishedOperation(l.Context());
+  FaultInjection::Reset();
+  EXPECT_EQ(stuck.result, RecoveryResult::NotUndone);
+  EXPECT_EQ(stuck.message, named);
+  // Once it can go, the next start finishes quietly.
+  EXPECT_EQ(RecoverUnfinishedOperation(l.Context()).result, RecoveryResult::Finished);
+  EXPECT_FALSE(FileSystem::FileExists(journal));
+  EXPECT_EQ(InstalledLanguage(l.Context()), IdeLanguage::Chinese);
+}

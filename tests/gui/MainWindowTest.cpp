@@ -18,6 +18,8 @@
 #include "ProcessControl.h"
 #include "GuiFixture.h"
 #include "MainForm.h"
+#include "MessageTable.h"
+#include "OperationErrors.h"
 #include "ScriptedSystem.h"
 #include "TempDir.h"
 
@@ -613,6 +615,51 @@ TEST_F(MainWindowTest, UnfinishedOperationBlocksBothCommands) {
   EXPECT_TRUE(IsWindowEnabled(form->Handle()));
   EXPECT_EQ(form->StatusBar1->Panel(0).Text, kIdleText);
 }
+
+// Kept originals are missing: the restore goes on without them only after a
+// yes to the question (default no), and the completion names what it adds.
+class MissingOriginalsTest : public MainWindowTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MissingOriginalsTest, RestoreAsksFirst) {
+  const int answer = GetParam();
+  const String missing = L"C:\\IDE\\Welcomepage\\css\\EN_bak\\bdshome.css";
+  TempDir ide;
+  sys.rootDir = ide.WithSeparator();
+  sys.versions[sys.rootDir + L"bin\\bds.exe"] = kIdeVersion;
+  std::filesystem::create_directories(std::filesystem::path(ide.Sub(L"bin\\EN_bak")));
+  Open();
+  ASSERT_FALSE(sys.Ended());
+  std::vector<String> reported;
+  Application->OnException = [&](std::exception_ptr e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const Exception& x) {
+      reported.push_back(x.Message());
+    }
+  };
+  int restores = 0;
+  sys.restoreEnglish = [&](IEngineHost&) {
+    if (++restores == 1) throw EOriginalsMissing(L"refused: originals missing", {missing});
+  };
+  sys.calls.clear();
+  sys.answers = {answer};
+  SendMessageW(form->btn_en->Handle(), BM_CLICK, 0, 0);
+  Pump(50);
+  const String question =
+      FormatMessageText(TextId::RestoreMissingQuestion, {FormatMessageText(TextId::StateFolderEntry, {missing})});
+  std::vector<SystemCall> expected = {
+      {L"en"}, {L"box", question, LoadMessageText(TextId::WarningTitle), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2}};
+  if (answer == IDYES) {
+    expected.push_back({L"en accept-missing"});
+    expected.push_back(Dialog(L"还原英文版已完成，谢谢合作！"));
+  }
+  EXPECT_EQ(sys.calls, expected);
+  // No: the refusal goes on to the exception report, nothing else ran.
+  EXPECT_EQ(reported.size(), answer == IDYES ? 0u : 1u);
+  EXPECT_TRUE(IsWindowEnabled(form->Handle()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, MissingOriginalsTest, ::testing::Values(IDNO, IDYES));
 
 // ---------------------------------------------------------------- status bar
 

@@ -129,15 +129,17 @@ class ScriptedSystem : public IAppSystem {
     return desktopShellOpens;
   }
   String OperationLogPath() override { return logPath; }
-  void SwitchToChinese(const InstallContext& context, IEngineHost& host) override {
+  String SwitchToChinese(const InstallContext& context, IEngineHost& host) override {
     calls.push_back({L"chs"});
     lastContext = context;
     if (switchToChinese) switchToChinese(host);
+    return String();
   }
-  void RestoreEnglish(const InstallContext& context, IEngineHost& host) override {
-    calls.push_back({L"en"});
+  String RestoreEnglish(const InstallContext& context, IEngineHost& host, bool acceptMissingOriginals) override {
+    calls.push_back({acceptMissingOriginals ? L"en accept-missing" : L"en"});
     lastContext = context;
     if (restoreEnglish) restoreEnglish(host);
+    return String();
   }
   // The operation log the window writes ("" for none).
   String logPath;

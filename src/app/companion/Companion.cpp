@@ -160,6 +160,7 @@ String ChangeLine(const PlannedChange& c) {
     case ChangeKind::RegistryKeyReset: return FormatMessageText(TextId::CliChangeRegistryReset, {c.path});
     case ChangeKind::RegistryValueSet: return FormatMessageText(TextId::CliChangeRegistrySet, {c.path, c.value});
     case ChangeKind::ListWritten: return FormatMessageText(TextId::CliChangeListWritten, {c.path});
+    case ChangeKind::FileKept: return FormatMessageText(TextId::CliChangeFileKept, {c.path, c.keptAt});
   }
   return c.path;
 }
@@ -175,15 +176,23 @@ const wchar_t* ChangeWord(ChangeKind kind) {
     case ChangeKind::RegistryKeyReset: return L"registryKeyReset";
     case ChangeKind::RegistryValueSet: return L"registryValueSet";
     case ChangeKind::ListWritten: return L"listWritten";
+    case ChangeKind::FileKept: return L"fileKept";
   }
   return L"?";
+}
+
+RestoreOptions RestoreOptionsOf(const CompanionArguments& args) {
+  RestoreOptions options;
+  options.earlierRules = args.legacy;
+  options.acceptMissingOriginals = args.acceptMissing;
+  return options;
 }
 
 // preview switch / preview restore: the plan and the findings, changing nothing.
 int Preview(bool toChinese, const CompanionArguments& args, const CompanionEnvironment& env, ICompanionOutput& out) {
   const Facts f = GatherFacts(env);
   if (!f.ide.registered) return Refusal(args, out, CompanionExit::Refused, LoadMessageText(TextId::CliRefusedIdeMissing));
-  const OperationPlan plan = toChinese ? PlanSwitch(f.context) : PlanRestore(f.context);
+  const OperationPlan plan = toChinese ? PlanSwitch(f.context) : PlanRestore(f.context, RestoreOptionsOf(args));
   std::vector<String> refusals;
   if (!f.ide.versionMatches) refusals.push_back(LoadMessageText(TextId::CliRefusedIdeMissing));
   if (f.running) refusals.push_back(LoadMessageText(TextId::CliIdeRunningRefusal));
@@ -233,23 +242,8 @@ int Preview(bool toChinese, const CompanionArguments& args, const CompanionEnvir
   return Exit(CompanionExit::Done);
 }
 
-// Size and a 64-bit FNV-1a hash of a file's content; nothing when it cannot be read.
-struct FileDigest {
-  std::uint64_t size = 0;
-  std::uint64_t hash = 14695981039346656037ull;
-};
-std::optional<FileDigest> DigestOf(const String& path) {
-  FileDigest d;
-  const int error = FileSystemNative::ReadFileInPieces(FileSystemNative::ToNative(path), [&](const char* piece, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-      d.hash ^= static_cast<unsigned char>(piece[i]);
-      d.hash *= 1099511628211ull;
-    }
-    d.size += n;
-  });
-  if (error != 0) return std::nullopt;
-  return d;
-}
+// Where a restore keeps the installed files changed since the switch.
+String KeptChangesFolder(const InstallContext& context) { return context.IdeRootDir + IdeLayout::kEditsKeptFolder; }
 
 // verify: every file the switch installed against its source.
 int Verify(const CompanionArguments& args, const CompanionEnvironment& env, ICompanionOutput& out) {
@@ -278,9 +272,10 @@ int Verify(const CompanionArguments& args, const CompanionEnvironment& env, ICom
       missing.push_back(file.path);
       continue;
     }
-    const std::optional<FileDigest> source = DigestOf(file.source);
-    if (!source || source->size != installed->size || source->hash != installed->hash)
-      changed.emplace_back(file.path, file.source);
+    // Against the file as the switch installed it, where the list recorded
+    // it; else against its source.
+    const std::optional<FileDigest> expected = file.installed ? file.installed : DigestOf(file.source);
+    if (!expected || *expected != *installed) changed.emplace_back(file.path, file.source);
   }
   const bool ok = missing.empty() && changed.empty();
   if (args.json) {
@@ -291,6 +286,7 @@ int Verify(const CompanionArguments& args, const CompanionEnvironment& env, ICom
     json.EndArray().BeginArray(L"changed");
     for (const auto& [path, source] : changed) json.BeginObject().Value(L"path", path).Value(L"source", source).EndObject();
     json.EndArray();
+    if (!changed.empty()) json.Value(L"keptOnRestoreIn", KeptChangesFolder(f.context));
     Outcome(json, ok ? CompanionExit::Done : CompanionExit::VerifyMismatch,
             ok ? String()
                : FormatMessageText(TextId::CliVerifyDifferences,
@@ -304,6 +300,7 @@ int Verify(const CompanionArguments& args, const CompanionEnvironment& env, ICom
                                 {DecimalText(files.size()), DecimalText(missing.size() + changed.size())}));
     for (const String& m : missing) Line(out, FormatMessageText(TextId::CliVerifyMissing, {m}));
     for (const auto& [path, source] : changed) Line(out, FormatMessageText(TextId::CliVerifyChanged, {path, source}));
+    if (!changed.empty()) Line(out, FormatMessageText(TextId::CliVerifyKeptOnRestore, {KeptChangesFolder(f.context)}));
   }
   return Exit(ok ? CompanionExit::Done : CompanionExit::VerifyMismatch);
 }
@@ -387,11 +384,12 @@ int Operation(bool toChinese, const CompanionArguments& args, const CompanionEnv
   OperationLog log(env.logPath, OperationLog::ThisProgram(), f.ide.rootDir);
   log.Write(FormatMessageText(TextId::LogStarted, {name}));
   LineProgress progress(out, log, name);
+  String notes;
   try {
     if (toChinese)
-      SwitchToChinese(f.context, progress);
+      notes = SwitchToChinese(f.context, progress);
     else
-      RestoreEnglish(f.context, progress);
+      notes = RestoreEnglish(f.context, progress, RestoreOptionsOf(args));
   } catch (const Exception& e) {
     log.Write(FormatMessageText(TextId::LogFailed, {name, e.Message()}));
     ErrLine(out, e.Message());
@@ -406,6 +404,10 @@ int Operation(bool toChinese, const CompanionArguments& args, const CompanionEnv
   }
   log.Write(FormatMessageText(TextId::LogDone, {name}));
   Line(out, FormatMessageText(TextId::OperationDone, {name}));
+  if (!notes.empty()) {
+    log.Write(notes);
+    Line(out, notes);
+  }
   if (log.NotWritten()) Line(out, log.NotWrittenNote());
   return Exit(CompanionExit::Done);
 }

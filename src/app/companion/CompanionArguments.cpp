@@ -18,6 +18,10 @@ bool TakesJson(CompanionCommand c) {
 
 bool TakesCloseIde(CompanionCommand c) { return c == CompanionCommand::Switch || c == CompanionCommand::Restore; }
 
+bool TakesRestoreOptions(CompanionCommand c) {
+  return c == CompanionCommand::Restore || c == CompanionCommand::PreviewRestore;
+}
+
 }  // namespace
 
 std::optional<CompanionArguments> ParseCompanionArguments(const std::vector<String>& args, String& error) {
@@ -34,6 +38,10 @@ std::optional<CompanionArguments> ParseCompanionArguments(const std::vector<Stri
       parsed.json = true;
     } else if (option == L"closeide") {
       parsed.closeIde = true;
+    } else if (option == L"legacy") {
+      parsed.legacy = true;
+    } else if (option == L"accept-missing") {
+      parsed.acceptMissing = true;
     } else {
       error = FormatMessageText(TextId::CliUnknownOption, {arg});
       return std::nullopt;
@@ -66,6 +74,10 @@ std::optional<CompanionArguments> ParseCompanionArguments(const std::vector<Stri
   }
   if (parsed.closeIde && !TakesCloseIde(parsed.command)) {
     error = FormatMessageText(TextId::CliOptionNotHere, {L"/closeide"});
+    return std::nullopt;
+  }
+  if ((parsed.legacy || parsed.acceptMissing) && !TakesRestoreOptions(parsed.command)) {
+    error = FormatMessageText(TextId::CliOptionNotHere, {parsed.legacy ? L"/legacy" : L"/accept-missing"});
     return std::nullopt;
   }
   return parsed;

@@ -13,6 +13,8 @@ struct CompanionArguments {
   CompanionCommand command = CompanionCommand::Help;
   bool json = false;      // /json: status, preview and verify as one JSON document
   bool closeIde = false;  // /closeide: switch and restore end this IDE's processes first
+  bool legacy = false;         // /legacy: restore without a list by the earlier version's rules
+  bool acceptMissing = false;  // /accept-missing: restore although kept originals are missing
 };
 
 // The exit codes, documented in the usage text and README.
