@@ -1,7 +1,6 @@
 #include "LocalizationEngine.h"
 
 #include "IdeLock.h"
-
 #include "MessageTable.h"
 
 namespace {
