@@ -38,6 +38,19 @@ class OperationLockTest : public ::testing::Test {
     FaultInjection::Reset();
     ClearIdeRegistry();
   }
+
+  // An English IDE and a pack, then a switch killed part-way: its journal and
+  // part of its changes are there. Returns the state before the switch.
+  WorldState UnfinishedSwitch(EngineLayout& l) {
+    l.MakeIde();
+    l.MakePack({L"a.chs"});
+    const WorldState english = CaptureState(l);
+    FaultInjection::KillAtNth(FaultKind::Copy, 2);
+    RecordingHost host;
+    EXPECT_THROW(SwitchToChinese(l.Context(), host), FaultInjection::SimulatedKill);
+    FaultInjection::Reset();
+    return english;
+  }
 };
 
 }  // namespace
@@ -55,14 +68,8 @@ TEST(OperationLockName, OneNamePerFolderHoweverSpelled) {
 
 TEST_F(OperationLockTest, HeldByAnotherProcessNothingIsTakenBackOrStartedUntilItEnds) {
   EngineLayout l;
-  l.MakeIde();
-  l.MakePack({L"a.chs"});
-  const WorldState english = CaptureState(l);
-  // An unfinished switch: its journal and part of its changes are there.
-  FaultInjection::KillAtNth(FaultKind::Copy, 2);
+  const WorldState english = UnfinishedSwitch(l);
   RecordingHost host;
-  EXPECT_THROW(SwitchToChinese(l.Context(), host), FaultInjection::SimulatedKill);
-  FaultInjection::Reset();
   ASSERT_TRUE(PathExists(l.ide + L"Lumivar.state\\journal.txt"));
 
   LockHolder holder(l.ide);
@@ -125,13 +132,7 @@ TEST_F(OperationLockTest, SameFolderThroughAnotherPathIsTheSameLock) {
 // start takes the operation back.
 TEST_F(OperationLockTest, HeldJournalIsNamedNotDamagedAndTakenBackOnceFree) {
   EngineLayout l;
-  l.MakeIde();
-  l.MakePack({L"a.chs"});
-  const WorldState english = CaptureState(l);
-  FaultInjection::KillAtNth(FaultKind::Copy, 2);
-  RecordingHost host;
-  EXPECT_THROW(SwitchToChinese(l.Context(), host), FaultInjection::SimulatedKill);
-  FaultInjection::Reset();
+  const WorldState english = UnfinishedSwitch(l);
   const String journal = JournalPath(l.Context());
   ASSERT_TRUE(PathExists(journal));
   const WorldState unfinished = CaptureState(l);
