@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <exception>
 #include <vector>
 
 #include "MainForm.h"
@@ -32,9 +33,25 @@ class ScriptedWindowTest : public ::testing::Test {
     form = nullptr;
   }
 
+  // From here on, the application-wide exception report records the message
+  // of each error it is handed in reported ("?" for one that is no Exception)
+  // instead of showing it.
+  void RecordReportedErrors() {
+    Application->OnException = [this](std::exception_ptr e) {
+      try {
+        std::rethrow_exception(e);
+      } catch (const Exception& x) {
+        reported.push_back(x.Message());
+      } catch (...) {
+        reported.push_back(L"?");
+      }
+    };
+  }
+
   ScriptedSystem sys;
   ScopedSystem installed{sys};  // after sys: taken out before sys goes
   TMainForm* form = nullptr;
+  std::vector<String> reported;  // see RecordReportedErrors
 };
 
 // Handles pending window messages for about ms milliseconds.

@@ -445,16 +445,7 @@ TEST_P(CommandTest, Click) {
 
   const String operation = c.chinese ? L"切换中文版" : L"还原英文版";
   HWND window = form->Handle();
-  std::vector<String> reported;
-  Application->OnException = [&](std::exception_ptr e) {
-    try {
-      std::rethrow_exception(e);
-    } catch (const Exception& x) {
-      reported.push_back(x.Message());
-    } catch (...) {
-      reported.push_back(L"?");
-    }
-  };
+  RecordReportedErrors();
 
   // A message window whose posted message the command must let through.
   bool pendingHandled = false;
@@ -564,14 +555,7 @@ TEST_F(MainWindowTest, ALinkedLogFolderIsNotUsedAndTheMessagesSayWhereNoLogWasWr
   const String note = L"未写入日志：" + sys.logPath;
   Open();
   ASSERT_FALSE(sys.Ended());
-  std::vector<String> reported;
-  Application->OnException = [&](std::exception_ptr e) {
-    try {
-      std::rethrow_exception(e);
-    } catch (const Exception& x) {
-      reported.push_back(x.Message());
-    }
-  };
+  RecordReportedErrors();
   sys.switchToChinese = [](IEngineHost&) { throw Exception(L"The specified path was not found"); };
   sys.calls.clear();
   SendMessageW(form->btn_chs->Handle(), BM_CLICK, 0, 0);
@@ -629,14 +613,7 @@ TEST_P(MissingOriginalsTest, RestoreAsksFirst) {
   std::filesystem::create_directories(std::filesystem::path(ide.Sub(L"bin\\EN_bak")));
   Open();
   ASSERT_FALSE(sys.Ended());
-  std::vector<String> reported;
-  Application->OnException = [&](std::exception_ptr e) {
-    try {
-      std::rethrow_exception(e);
-    } catch (const Exception& x) {
-      reported.push_back(x.Message());
-    }
-  };
+  RecordReportedErrors();
   int restores = 0;
   sys.restoreEnglish = [&](IEngineHost&) {
     if (++restores == 1) throw EOriginalsMissing(L"refused: originals missing", {missing});
