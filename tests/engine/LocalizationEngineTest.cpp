@@ -87,6 +87,15 @@ class EngineTest : public ::testing::Test {
     EXPECT_TRUE(KeyExists(String(kBds) + L"\\Toolbars"));
     EXPECT_TRUE(ValueExists(String(kBds) + L"\\ToolForm", L"Collapsed Categories"));
   }
+  // The small IDE with a pack of one resource file; switched to Chinese
+  // when the case is a restore.
+  static void ArrangeFor(EngineLayout& l, bool restore) {
+    l.MakeIde();
+    l.MakePack({L"a.chs"});
+    if (!restore) return;
+    RecordingHost host;
+    SwitchToChinese(l.Context(), host);
+  }
   // The progress starts at 0 and never moves backwards.
   static void ExpectBarLifecycle(const Events& events) {
     int last = 0;
@@ -623,12 +632,7 @@ TEST_F(EngineTest, IdeFolderLinkedOutsideIsRefusedBeforeAnyChange) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EngineLayout l;
-    l.MakeIde();
-    l.MakePack({L"a.chs"});
-    if (c.restore) {
-      RecordingHost host;
-      SwitchToChinese(l.Context(), host);
-    }
+    ArrangeFor(l, c.restore);
     const String outside = MakeOutside(l);
     const String link = l.ide + c.linked;
     ReplaceByLink(l, link, outside);
@@ -661,11 +665,8 @@ TEST_F(EngineTest, LinksMadeAfterTheChecksAreNotFollowed) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EngineLayout l;
-    l.MakeIde();
-    l.MakePack({L"a.chs"});
+    ArrangeFor(l, c.restore);
     if (c.restore) {
-      RecordingHost host;
-      SwitchToChinese(l.Context(), host);
       // A page of the user's: the restore then deletes the installed pages one by one.
       WriteTextFile(l.ide + L"Welcomepage\\chs\\mine.htm", "the user's");
     }
