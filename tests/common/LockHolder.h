@@ -25,29 +25,33 @@ class LockHolder {
     const String argument = L"--lock-ide=" + root;  // one argument as it stands
 #endif
     process_ = std::make_unique<ChildProcess>(Utf8ToWide(LUMIVAR_SLEEPER), argument);
-    // The helper says it holds the lock by making a file; it needs a moment
+    // The helper says it holds the lock by making a folder; it needs a moment
     // to start (seconds on a busy machine under Wine).
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline && !FileSystem::FileExists(sign_)) {
+    while (std::chrono::steady_clock::now() < deadline && !FileSystem::DirectoryExists(sign_)) {
       if (process_->WaitForExit(0)) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    holding_ = FileSystem::FileExists(sign_);
+    holding_ = FileSystem::DirectoryExists(sign_);
   }
-  ~LockHolder() { FileSystem::RemoveFile(sign_); }
+  ~LockHolder() { RemoveSign(); }
   LockHolder(const LockHolder&) = delete;
   LockHolder& operator=(const LockHolder&) = delete;
 
   bool Holding() const { return holding_; }
   // Ends the holder as a kill would: it never releases the lock itself. The
-  // file it made to say it holds the lock goes with it.
+  // folder it made to say it holds the lock goes with it.
   bool Kill() {
     const bool ended = process_->EndButKeepHold(10000);
-    FileSystem::RemoveFile(sign_);
+    RemoveSign();
     return ended;
   }
 
  private:
+  void RemoveSign() {
+    if (FileSystem::DirectoryExists(sign_)) FileSystem::RemoveEmptyFolder(sign_);
+  }
+
   String sign_;
   std::unique_ptr<ChildProcess> process_;
   bool holding_ = false;

@@ -13,7 +13,7 @@
 //                                    with 12 when the file cannot be opened
 //   lumivar_sleeper --lock-ide=DIR   takes the operation lock of the IDE
 //                                    rooted at DIR, as a running operation
-//                                    does, creates DIR\lock-taken to say so
+//                                    does, makes the folder DIR\lock-taken to say so
 //                                    and holds the lock for 60 seconds; exits
 //                                    with 13 when the lock is not to be had
 #include <chrono>
@@ -29,6 +29,7 @@
 #include <unistd.h>
 #endif
 
+#include "FileSystem.h"
 #include "OperationLock.h"
 #include "ProcessControl.h"
 #include "UniqueHandle.h"
@@ -43,12 +44,22 @@ String OwnFileName() {
 
 void Sleep60() { std::this_thread::sleep_for(std::chrono::seconds(60)); }
 
-int HoldFile(const char* file) {
+String ArgumentText(const char* text) {
 #ifdef _WIN32
   // The argument arrives in the ANSI code page.
-  const int n = ::MultiByteToWideChar(CP_ACP, 0, file, -1, nullptr, 0);
+  const int n = ::MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 1), L'\0');
-  ::MultiByteToWideChar(CP_ACP, 0, file, -1, wide.data(), n);
+  ::MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), n);
+  wide.resize(std::wcslen(wide.c_str()));
+  return wide;
+#else
+  return Utf8ToWide(text);
+#endif
+}
+
+int HoldFile(const char* file) {
+#ifdef _WIN32
+  const String wide = ArgumentText(file);
   // The test that started the helper looks for the hold by opening the file
   // briefly with full sharing; an open of ours that meets one of those looks
   // fails for sharing, so it is tried again for a while.
@@ -69,32 +80,12 @@ int HoldFile(const char* file) {
   return 0;
 }
 
-String ArgumentText(const char* text) {
-#ifdef _WIN32
-  // The argument arrives in the ANSI code page.
-  const int n = ::MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 1), L'\0');
-  ::MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), n);
-  wide.resize(std::wcslen(wide.c_str()));
-  return wide;
-#else
-  return Utf8ToWide(text);
-#endif
-}
-
 int LockIde(const char* dir) {
   const String root = ArgumentText(dir);
   OperationLock lock;
   String reason;
   if (lock.TryAcquire(root, reason) != OperationLock::Result::Acquired) return 13;
-  String sign = root + L"\\lock-taken";
-#ifdef _WIN32
-  FileHandle(::CreateFileW(sign.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-#else
-  for (auto& c : sign)
-    if (c == L'\\') c = L'/';
-  UniqueFd(::open(WideToUtf8(sign).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
-#endif
+  FileSystem::CreateOneFolder(root + L"\\lock-taken");
   Sleep60();
   return 0;
 }
