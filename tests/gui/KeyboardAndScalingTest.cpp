@@ -36,13 +36,24 @@ class WindowTest : public ScriptedWindowTest {
   void Open() {
     Application->CreateForm(form, L"TMAINFORM");
     ASSERT_FALSE(sys.Ended());
-    SetForegroundWindow(form->Handle());
-    Pump(150);
+    BringToFront();
+  }
+
+  // Keys typed with SendInput go to the foreground window. A process an
+  // earlier test started (a console, a shell handler) may still hold the
+  // foreground for a moment, so this asks again until the window has it.
+  void BringToFront() {
+    for (int i = 0; i < 20 && GetForegroundWindow() != form->Handle(); ++i) {
+      SetForegroundWindow(form->Handle());
+      Pump(50);
+    }
+    Pump(100);
   }
 
   // Presses Tab until control has the focus (at most once round the window).
   bool TabTo(const TControl& control) {
     for (int i = 0; i < 12 && GetFocus() != control.Handle(); ++i) {
+      if (GetForegroundWindow() != form->Handle()) BringToFront();
       PressKey(VK_TAB);
       Pump(40);
     }
