@@ -1,6 +1,7 @@
 #include "AppSystem.h"
 
 #include "DesktopShell.h"
+#include "IdeDiscovery.h"
 #include "IdeLayout.h"
 #include "OperationLog.h"
 #include "ProcessControl.h"

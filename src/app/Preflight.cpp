@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "AppSystem.h"
+#include "IdeDiscovery.h"
 #include "IdeLayout.h"
 #include "MessageTable.h"
 
@@ -23,7 +24,7 @@ String IdeRootForProcesses(IAppSystem& sys) {
 }
 
 String NotInstalledText() {
-  return FormatText(LoadMessageText(TextId::IdeNotInstalled), {LoadMessageText(TextId::Edition), LoadMessageText(TextId::IdeVersion)});
+  return FormatText(LoadMessageText(TextId::IdeNotInstalled), {LoadMessageText(TextId::Edition), IdeLayout::ExpectedBuild()});
 }
 
 }  // namespace
@@ -60,24 +61,21 @@ std::optional<InstallContext> RunPreflightChecks() {
     }
   }
 
-  if (sys.ReadIdeSetting(LoadMessageText(TextId::IdeKey), L"ProductVersion").empty()) {
+  // The registration and the build, learnt through the system seam as the
+  // companion learns them through the real probes. A RootDir value without
+  // its trailing delimiter still names the IDE's folder; the paths built by
+  // appending relative pieces get one.
+  const IdeFindings ide = FindIde({[&sys](const String& key, const String& value) { return sys.ReadIdeSetting(key, value); },
+                                   [&sys] { return sys.ReadIdeRootDir(); },
+                                   [&sys](const String& file) { return sys.GetFileVersionText(file); }});
+  if (!ide.registered) {
     sys.MessageDialog(NotInstalledText());
     return Stop();
   }
-
-  // A value without its trailing delimiter still names the IDE's folder; the
-  // paths below are built by appending relative pieces, so it gets one.
-  found.IdeRootDir = IdeRootFromRegistry(sys.ReadIdeRootDir());
-  if (found.IdeRootDir.empty()) {
-    sys.MessageDialog(NotInstalledText());
-    return Stop();
-  }
-
-  const String version = sys.GetFileVersionText(found.IdeRootDir + L"bin\\bds.exe");
-  const String expected = LoadMessageText(TextId::IdeVersion);
-  if (version != expected) {
-    sys.MessageDialog(
-        FormatText(LoadMessageText(TextId::IdeWrongVersion), {LoadMessageText(TextId::Edition), version, expected}));
+  found.IdeRootDir = ide.rootDir;
+  if (!ide.versionMatches) {
+    sys.MessageDialog(FormatText(LoadMessageText(TextId::IdeWrongVersion),
+                                 {LoadMessageText(TextId::Edition), ide.bdsVersion, ide.expectedVersion}));
     return Stop();
   }
 

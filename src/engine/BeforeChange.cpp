@@ -10,7 +10,7 @@
 
 namespace {
 
-String Temporary(const String& path) { return path + IdeLayout::kTemporarySuffix; }
+using IdeLayout::Temporary;
 
 // Gives the check every path the plan names, temporary names and the places
 // files are set aside included, as the walk meets it.

@@ -5,7 +5,6 @@
 
 #include "FileSystem.h"
 #include "IdeLayout.h"
-#include "MessageTable.h"
 
 namespace Confinement {
 
@@ -38,8 +37,6 @@ bool Is(std::wstring_view relative, std::wstring_view folder, std::wstring_view 
   return Within(relative, folder, name) &&
          relative.size() == folder.size() + (name.empty() ? 0 : 1 + name.size());
 }
-
-const std::wstring_view kLocalesKey = L"\\Software\\Embarcadero\\Locales";
 
 }  // namespace
 
@@ -119,15 +116,12 @@ bool IsBelow(const String& relative, const String& folder) {
 }
 
 bool IsLayoutKey(const String& keyPath) {
-  // The IDE's key as the message table holds it: "Software\...\15.0\".
-  const String ide = LoadMessageText(TextId::IdeKey);
-  const std::wstring_view key(keyPath);
-  if (key.empty() || key[0] != L'\\' || ide.empty()) return false;
-  const std::wstring_view top = std::wstring_view(ide).substr(0, ide.size() - 1);
-  const std::wstring_view rest = key.substr(1);
-  return SameName(rest, top) || Is(rest, top, L"Toolbars") || Is(rest, top, L"ToolForm");
+  if (SameName(keyPath, Layout::IdeSubKey(String()))) return true;
+  for (const auto& entry : Layout::kLayoutEntries)
+    if (SameName(keyPath, Layout::LayoutTreeOf(Layout::IdeSubKey(entry.key)))) return true;
+  return false;
 }
 
-bool IsLocalesKey(const String& keyPath) { return SameName(keyPath, kLocalesKey); }
+bool IsLocalesKey(const String& keyPath) { return SameName(keyPath, Layout::kLocalesKey); }
 
 }  // namespace Confinement

@@ -1,17 +1,21 @@
 #include "IdeDiscovery.h"
 
 #include "IdeLayout.h"
-#include "MessageTable.h"
 #include "Probes.h"
 
-IdeFindings FindIde() {
+IdeProbes RealIdeProbes() { return {ReadIdeSetting, ReadIdeRootDir, GetFileVersionText}; }
+
+String ReadIdeRootDir() { return ReadIdeSetting(IdeLayout::IdeKey(), IdeLayout::kRootDirValue); }
+
+IdeFindings FindIde(const IdeProbes& probes) {
   IdeFindings found;
-  found.key = LoadMessageText(TextId::IdeKey);
-  found.expectedVersion = LoadMessageText(TextId::IdeVersion);
-  const bool hasProduct = !ReadIdeSetting(found.key, L"ProductVersion").empty();
-  found.rootDir = IdeRootFromRegistry(ReadIdeRootDir());
-  found.registered = hasProduct && !found.rootDir.empty();
-  if (!found.rootDir.empty()) found.bdsVersion = GetFileVersionText(found.rootDir + L"bin\\bds.exe");
-  found.versionMatches = found.registered && found.bdsVersion == found.expectedVersion;
+  found.key = IdeLayout::IdeKey();
+  found.expectedVersion = IdeLayout::ExpectedBuild();
+  if (probes.readSetting(found.key, IdeLayout::kProductVersionValue).empty()) return found;
+  found.rootDir = IdeRootFromRegistry(probes.readRootDir());
+  found.registered = !found.rootDir.empty();
+  if (!found.registered) return found;
+  found.bdsVersion = probes.fileVersion(found.rootDir + IdeLayout::kIdeProgram);
+  found.versionMatches = found.bdsVersion == found.expectedVersion;
   return found;
 }

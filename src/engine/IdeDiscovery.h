@@ -1,8 +1,11 @@
 // What can be learnt about the IDE without asking the user anything: whether
 // it is registered for the current user, its root folder and the build of its
-// bds.exe. The window's start-up checks and the console companion read the
-// same probes; the companion uses this to report and to refuse.
+// bds.exe. The window's start-up checks and the console companion both learn
+// it here, each through its own probes: the window through its system seam,
+// the companion through the real ones.
 #pragma once
+
+#include <functional>
 
 #include "Strings.h"
 
@@ -15,4 +18,23 @@ struct IdeFindings {
   bool versionMatches = false;
 };
 
-IdeFindings FindIde();
+// The probes discovery reads: a text value under a key of the current user's
+// hive (ReadIdeSetting), the IDE's RootDir value as stored, and a file's
+// version (GetFileVersionText).
+struct IdeProbes {
+  std::function<String(const String& key, const String& valueName)> readSetting;
+  std::function<String()> readRootDir;
+  std::function<String(const String& fileName)> fileVersion;
+};
+// The real probes.
+IdeProbes RealIdeProbes();
+
+// The value "RootDir" under the IDE's key, exactly as stored; "" when missing
+// (nothing is created). A value of a non-text type raises the registry's
+// ERegistryException.
+String ReadIdeRootDir();
+
+// Asks the probes in the order of the start-up checks, each only when the one
+// before found what it looked for: ProductVersion, then RootDir, then the
+// version of bin\bds.exe below that root. A probe's error passes through.
+IdeFindings FindIde(const IdeProbes& probes = RealIdeProbes());

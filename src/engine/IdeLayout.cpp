@@ -6,6 +6,32 @@
 
 namespace IdeLayout {
 
+String IdeKey() { return LoadMessageText(TextId::IdeKey); }
+
+String IdeSubKey(const String& piece) {
+  String key = L"\\" + IdeKey() + piece;
+  if (piece.empty() && !key.empty() && key.back() == L'\\') key.pop_back();
+  return key;
+}
+
+const wchar_t* const kProductVersionValue = L"ProductVersion";
+const wchar_t* const kRootDirValue = L"RootDir";
+const wchar_t* const kLocalesKey = L"\\Software\\Embarcadero\\Locales";
+const LayoutEntry kLayoutEntries[3] = {
+    {L"Toolbars", nullptr}, {L"ToolForm", L"Collapsed Categories"}, {L"ToolForm\\Mapping", nullptr}};
+
+String LayoutTreeOf(const String& key) {
+  const String top = IdeSubKey(String());
+  if (key.size() <= top.size() + 1 || AsciiLowerCase(key.substr(0, top.size())) != AsciiLowerCase(top) ||
+      key[top.size()] != L'\\')
+    return String();
+  return key.substr(0, key.find(L'\\', top.size() + 1));
+}
+
+const wchar_t* const kIdeProgram = L"bin\\bds.exe";
+
+String ExpectedBuild() { return LoadMessageText(TextId::IdeVersion); }
+
 const wchar_t* const kInstallMarker = L"bin\\EN_bak";
 const wchar_t* const kBinFolder = L"bin";
 const wchar_t* const kEnglishRepository = L"ObjRepos\\en";
@@ -23,6 +49,8 @@ const wchar_t* const kKeptFolderName = L"kept";
 const wchar_t* const kEditsKeptFolder = L"Lumivar.kept";
 const wchar_t* const kAsideFolderName = L"aside";
 const wchar_t* const kTemporarySuffix = L".lumivar-new";
+
+String Temporary(const String& path) { return path + kTemporarySuffix; }
 
 const wchar_t* const kIdePrograms[2] = {L"bds.exe", L"delphi32.exe"};
 

@@ -1,7 +1,9 @@
-// The IDE's layout as the engine knows it: the install marker, the folders the
-// language pack fills and the style-sheet backup, and the IDE's processes.
-// Every path is the plain concatenation of the tool folder or the IDE root and
-// a relative piece.
+// The one model of the IDE as the engine knows it: its registry key and the
+// settings read there, the locales key, the pieces of its saved window layout,
+// the program whose build is checked, the install marker, the folders the
+// language pack fills and the style-sheet backup, the tool's own folder, and
+// the IDE's processes. Every other place asks here. Every path is the plain
+// concatenation of the tool folder or the IDE root and a relative piece.
 #pragma once
 
 #include <functional>
@@ -10,6 +12,38 @@
 #include "Strings.h"
 
 namespace IdeLayout {
+
+// The IDE's key in the current user's hive, relative to the hive and with its
+// trailing backslash: "Software\Embarcadero\BDS\15.0\" (a setting of the
+// message table, read here alone).
+String IdeKey();
+// A key below the IDE's key as an absolute path in the hive
+// ("\Software\...\15.0\Toolbars"); "" gives the IDE's key itself, without
+// its trailing backslash.
+String IdeSubKey(const String& piece);
+// The IDE's registration: both values under its key.
+extern const wchar_t* const kProductVersionValue;  // "ProductVersion"
+extern const wchar_t* const kRootDirValue;         // "RootDir"
+// The key whose values name the IDE's user-interface language, absolute.
+extern const wchar_t* const kLocalesKey;  // "\Software\Embarcadero\Locales"
+// One piece of the IDE's saved window layout that both operations reset: a
+// key below the IDE's key, deleted whole, or one value of it.
+struct LayoutEntry {
+  const wchar_t* key;    // below the IDE's key
+  const wchar_t* value;  // nullptr: the whole key
+};
+// "Toolbars", the value "Collapsed Categories" of "ToolForm", and
+// "ToolForm\Mapping", in the order they are reset.
+extern const LayoutEntry kLayoutEntries[3];
+// The key directly below the IDE's key that holds a layout entry's key (both
+// absolute): what an undo of the reset writes back whole. "" for a key that
+// is not below the IDE's key.
+String LayoutTreeOf(const String& key);
+
+// The IDE's program, relative to the IDE root, and the build of it the pack is
+// made for (a setting of the message table, read here alone).
+extern const wchar_t* const kIdeProgram;  // "bin\bds.exe"
+String ExpectedBuild();
 
 // The install marker, relative to the IDE root: a folder whose existence means
 // that the Chinese pack is installed.
@@ -39,6 +73,8 @@ extern const wchar_t* const kAsideFolderName;    // "aside"
 extern const wchar_t* const kEditsKeptFolder;    // "Lumivar.kept"
 // Appended to a name while a copy is written, before it is renamed into place.
 extern const wchar_t* const kTemporarySuffix;    // ".lumivar-new"
+// The name a copy of path is written under.
+String Temporary(const String& path);
 
 // The IDE's own programs, asked about in this order: a process of either
 // means the IDE runs.

@@ -1,7 +1,6 @@
 #include "Probes.h"
 
 #include "FileVersion.h"
-#include "MessageTable.h"
 #include "Registry.h"
 #include "RegistryEx.h"
 
@@ -17,12 +16,6 @@ const wchar_t* const kUacPolicyValue = L"EnableLUA";
 String ReadIdeSetting(const String& keyPath, const String& valueName) {
   String value;
   RegistryEx::ReadString(kCurrentUser, keyPath, valueName, value, false);
-  return value;
-}
-
-String ReadIdeRootDir() {
-  String value;
-  RegistryEx::ReadString(kCurrentUser, LoadMessageText(TextId::IdeKey), L"RootDir", value, false);
   return value;
 }
 

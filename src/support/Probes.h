@@ -1,6 +1,7 @@
-// The probes of the start-up checks: the IDE's registry settings, the IDE
-// build's file version, and what the tool learns about Windows and the user
-// (64-bit system, user account control, administrator rights).
+// The probes of the start-up checks: a text value of the current user's hive
+// (the caller names the IDE's key and value), a file's version, and what the
+// tool learns about Windows and the user (64-bit system, user account
+// control, administrator rights).
 #pragma once
 
 #include <cstdint>
@@ -11,10 +12,6 @@
 // key or the value is missing (nothing is created). A value of a non-text type
 // raises the registry's ERegistryException.
 String ReadIdeSetting(const String& keyPath, const String& valueName);
-
-// The value "RootDir" under the IDE's key (message-table text 5), exactly as
-// stored; "" when missing.
-String ReadIdeRootDir();
 
 // ApplicationEx::GetFileVersion of the file.
 String GetFileVersionText(const String& fileName);

@@ -7,7 +7,6 @@
 
 #include "Exceptions.h"
 #include "Fixtures.h"
-#include "MessageTable.h"
 #include "Registry.h"
 #include "Probes.h"
 
@@ -145,29 +144,6 @@ TEST_F(Probes, ReadIdeSettingReadsTextValuesOfTheCurrentUser) {
   EXPECT_EQ(ReadIdeSetting(key + L"\\", L"ProductVersion"), L"");
   EXPECT_FALSE(KeyExists(kHkeyCurrentUser, key));
   DeleteKey(kHkeyCurrentUser, L"\\Software\\LumivarTests");
-}
-
-TEST_F(Probes, ReadIdeRootDirReadsTheIdeKeyExactly) {
-  const String ideKey = L"Software\\Embarcadero\\BDS\\15.0";
-  ASSERT_EQ(LoadMessageText(5), ideKey + L"\\");
-  const SavedValue saved(kHkeyCurrentUser, ideKey, L"RootDir");
-  ASSERT_TRUE(saved.Restorable());
-
-  const wchar_t* const roots[] = {L"C:\\Program Files (x86)\\Embarcadero\\Studio\\15.0\\",
-                                  L" C:\\Studio\\15.0 ", L""};
-  for (const wchar_t* root : roots) {
-    WriteKey(kHkeyCurrentUser, ideKey, [root](TRegistry& r) { r.WriteString(L"RootDir", root); });
-    EXPECT_EQ(ReadIdeRootDir(), root);
-  }
-  WriteKey(kHkeyCurrentUser, ideKey, [](TRegistry& r) { r.DeleteValue(L"RootDir"); });
-  EXPECT_EQ(ReadIdeRootDir(), L"");
-
-  if (!saved.KeyExisted()) {
-    DeleteKey(kHkeyCurrentUser, L"\\" + ideKey);
-    EXPECT_EQ(ReadIdeRootDir(), L"");
-    EXPECT_FALSE(KeyExists(kHkeyCurrentUser, ideKey)) << "reading created the key";
-  }
-  ExpectNoKeyLeftOpen();
 }
 
 TEST_F(Probes, IsUacEnabledFollowsThePolicyValue) {
