@@ -1,29 +1,33 @@
 #include "IdeRegistry.h"
 
-#include <vector>
-
-#include "MessageTable.h"
+#include "IdeLayout.h"
 #include "RegistryEx.h"
 
 namespace {
 
 constexpr RootKeyCode kCurrentUser = 1;
-const wchar_t* const kLocalesKey = L"\\Software\\Embarcadero\\Locales";
-
-// A key below the IDE's own settings key, as an absolute path in the hive.
-String IdeSubKey(const wchar_t* piece) { return L"\\" + LoadMessageText(TextId::IdeKey) + piece; }
 
 }  // namespace
 
-void SetIdeLocale(bool chinese) {
+std::vector<RegistryItem> LocaleValues() {
   std::vector<String> names;
-  RegistryEx::ReadValueNames(kCurrentUser, kLocalesKey, names);
-  const String code = chinese ? L"CHS" : L"EN";
-  for (const auto& name : names) RegistryEx::WriteString(kCurrentUser, kLocalesKey, name, code);
+  RegistryEx::ReadValueNames(kCurrentUser, IdeLayout::kLocalesKey, names);
+  std::vector<RegistryItem> values;
+  for (auto& name : names) values.push_back({IdeLayout::kLocalesKey, std::move(name), false});
+  return values;
 }
 
-void ResetIdeLayout() {
-  RegistryEx::DeleteKeyOrValue(kCurrentUser, IdeSubKey(L"Toolbars"), L"");
-  RegistryEx::DeleteKeyOrValue(kCurrentUser, IdeSubKey(L"ToolForm"), L"Collapsed Categories");
-  RegistryEx::DeleteKeyOrValue(kCurrentUser, IdeSubKey(L"ToolForm\\Mapping"), L"");
+std::vector<RegistryItem> LayoutEntries() {
+  std::vector<RegistryItem> entries;
+  for (const auto& e : IdeLayout::kLayoutEntries)
+    entries.push_back({IdeLayout::IdeSubKey(e.key), e.value ? e.value : L"", e.value == nullptr});
+  return entries;
+}
+
+void SetIdeLocale(const std::vector<RegistryItem>& values, const String& code) {
+  for (const auto& v : values) RegistryEx::WriteString(kCurrentUser, v.key, v.value, code);
+}
+
+void ResetIdeLayout(const std::vector<RegistryItem>& entries) {
+  for (const auto& e : entries) RegistryEx::DeleteKeyOrValue(kCurrentUser, e.key, e.wholeKey ? String() : e.value);
 }

@@ -9,16 +9,14 @@
 
 #include "FileSystemNative.h"
 #include "IdeLayout.h"
+#include "IdeRegistry.h"
 #include "LogFile.h"
 #include "MessageTable.h"
-#include "Registry.h"
 
 namespace {
 
 using namespace FileSystem;
 namespace Layout = IdeLayout;
-
-const wchar_t* const kLocalesKey = L"\\Software\\Embarcadero\\Locales";
 
 // round(50 * done / count) with ties going to the even neighbour.
 int HalfOfHundredRounded(std::size_t done, std::size_t count) {
@@ -132,7 +130,7 @@ class Planner {
   // A copy is written under the target's name plus a suffix first; a file of
   // that name that is not ours would be lost.
   void CheckTemporaryName(const String& target) {
-    const String temporary = target + Layout::kTemporarySuffix;
+    const String temporary = Layout::Temporary(target);
     if (Listed(temporary) != nullptr) Problem(FormatMessageText(TextId::PlanNameInUse, {temporary}));
   }
 
@@ -364,18 +362,13 @@ class Planner {
     return folder;
   }
 
-  void ResetLayoutStep() {
-    const String ide = L"\\" + LoadMessageText(TextId::IdeKey);
-    PlanStep& s = Step(StepKind::ResetLayout, String());
-    s.registryItems = {ide + L"Toolbars", ide + L"ToolForm\\Collapsed Categories", ide + L"ToolForm\\Mapping"};
-  }
+  void ResetLayoutStep() { Step(StepKind::ResetLayout, String()).registryItems = LayoutEntries(); }
 
+  // The locale values there are now: the run sets these and no others.
   void SetLocaleStep(const wchar_t* code) {
-    PlanStep& s = Step(StepKind::SetLocale, String(kLocalesKey));
+    PlanStep& s = Step(StepKind::SetLocale, Layout::kLocalesKey);
     s.localeCode = code;
-    TRegistry r(kKeyRead);
-    r.SetRootKey(kHkeyCurrentUser);
-    if (r.OpenKeyReadOnly(kLocalesKey)) r.GetValueNames(s.registryItems);
+    s.registryItems = LocaleValues();
   }
 
  private:
@@ -637,11 +630,16 @@ std::vector<PlannedChange> ListChanges(const OperationPlan& plan) {
   for (const auto& s : plan.steps) {
     switch (s.kind) {
       case StepKind::ResetLayout:
-        for (const auto& item : s.registryItems) out.push_back({ChangeKind::RegistryKeyReset, item, {}, {}, {}, 0});
+        for (const auto& item : s.registryItems) {
+          if (item.wholeKey)
+            out.push_back({ChangeKind::RegistryKeyReset, item.key, {}, {}, {}, 0});
+          else
+            out.push_back({ChangeKind::RegistryValueDeleted, item.key + L"\\" + item.value, {}, {}, {}, 0});
+        }
         break;
       case StepKind::SetLocale:
-        for (const auto& name : s.registryItems)
-          out.push_back({ChangeKind::RegistryValueSet, s.target + L"\\" + name, {}, {}, s.localeCode, 0});
+        for (const auto& item : s.registryItems)
+          out.push_back({ChangeKind::RegistryValueSet, item.key + L"\\" + item.value, {}, {}, s.localeCode, 0});
         break;
       case StepKind::CreateFolder:
         out.push_back({ChangeKind::FolderCreated, s.target, {}, {}, {}, 0});

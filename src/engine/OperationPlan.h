@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FileSystem.h"
+#include "IdeRegistry.h"
 #include "InstalledList.h"
 #include "InstallContext.h"
 #include "Strings.h"
@@ -18,10 +19,11 @@
 enum class OperationKind { Switch, Restore };
 
 enum class StepKind {
-  // The IDE's saved toolbar and tool-form layout is reset: the keys named in
-  // registryItems are deleted, with the "Collapsed Categories" value.
+  // The IDE's saved toolbar and tool-form layout is reset: the keys and the
+  // value in registryItems are deleted.
   ResetLayout,
-  // Every value of the locales key (named in registryItems) is set to localeCode.
+  // The values of the locales key in registryItems (those it held when
+  // planned) are set to localeCode.
   SetLocale,
   // The new folder target is made.
   CreateFolder,
@@ -60,7 +62,7 @@ struct PlanStep {
   bool sourceInPack = false;                 // source lies in the pack (else in the IDE root)
   std::uint64_t bytes = 0;                   // what the step writes (copies)
   std::vector<FileSystem::TreeEntry> tree;   // CopyTree; RemoveTree: what the folder held when planned
-  std::vector<String> registryItems;         // ResetLayout, SetLocale
+  std::vector<RegistryItem> registryItems;   // ResetLayout, SetLocale
   String localeCode;                         // SetLocale: "CHS" or "EN"
   int position = 0;                          // Progress
   bool processMessages = false;              // Progress
@@ -112,8 +114,9 @@ enum class ChangeKind {
   FileMoved,         // from: where it comes from
   FileDeleted,
   FolderDeleted,     // with everything in it
-  RegistryKeyReset,  // a key or value deleted
-  RegistryValueSet,  // value: the data
+  RegistryKeyReset,      // a key deleted with everything below it
+  RegistryValueDeleted,  // a value deleted; path is "key\value"
+  RegistryValueSet,      // value: the data
   ListWritten,       // the list of what the switch installed
   FileKept,          // a changed installed file; keptAt: where it is kept
 };

@@ -50,7 +50,7 @@ void Attempt(TextId step, const String& where, Change&& change) {
   }
 }
 
-String Temporary(const String& path) { return path + IdeLayout::kTemporarySuffix; }
+using IdeLayout::Temporary;
 
 // Any entry at path, a link included.
 bool Exists(const String& path) {
@@ -338,18 +338,17 @@ String RemoveFolderLeft(const RecordFields& r, const Places& at, const String& w
 }
 bool RemoveFolderConfined(const RecordFields& r, const String&) { return Rule::IsIn(r[1], Place::Anywhere); }
 
-// ---- ResetLayout: delete the IDE's saved layout. Undo: the toolbar key and
-// the tool-form key (whose value and subkey the reset deletes) are written
-// back whole, values, types and subkeys, as they were. The reset opens the
-// keys it deletes from, making any that are missing; for a missing one the
-// record names the highest missing key above it up to the IDE's own key,
-// which the undo removes. A record may name only those keys.
-String IdeSettingsKey(const wchar_t* piece) { return L"\\" + LoadMessageText(TextId::IdeKey) + piece; }
+// ---- ResetLayout: delete the keys and the value the plan lists. Undo: the
+// keys below the IDE's key that hold them (the toolbar key and the tool-form
+// key, whose value and subkey the reset deletes) are written back whole,
+// values, types and subkeys, as they were. The reset opens the keys it
+// deletes from, making any that are missing; for a missing one the record
+// names the highest missing key above it up to the IDE's own key, which the
+// undo removes. A record may name only those keys.
 String KeyToRestore(const String& key) {
   TRegistry r(kKeyRead);
   r.SetRootKey(kHkeyCurrentUser);
-  String top = IdeSettingsKey(L"");
-  top.pop_back();  // the IDE's key without its trailing backslash
+  const String top = IdeLayout::IdeSubKey(String());
   String highest = key;
   for (String k = key; !r.KeyExists(k);) {
     highest = k;
@@ -359,26 +358,29 @@ String KeyToRestore(const String& key) {
   }
   return highest;
 }
-Records ResetLayoutJournal(const PlanStep&, const StepContext&) {
+Records ResetLayoutJournal(const PlanStep& s, const StepContext&) {
+  std::vector<String> trees;
+  for (const auto& item : s.registryItems) {
+    const String tree = IdeLayout::LayoutTreeOf(item.key);
+    if (std::find(trees.begin(), trees.end(), tree) == trees.end()) trees.push_back(tree);
+  }
   Records records;
-  for (const wchar_t* piece : {L"Toolbars", L"ToolForm"}) {
+  for (const auto& tree : trees) {
     RecordFields r{L"reset-layout"};
-    AppendSnapshotFields(TakeRegistrySnapshot(KeyToRestore(IdeSettingsKey(piece)), true), r);
+    AppendSnapshotFields(TakeRegistrySnapshot(KeyToRestore(tree), true), r);
     records.push_back(std::move(r));
   }
   return records;
 }
-void ResetLayoutRun(const PlanStep&, const StepContext&) {
-  ResetIdeLayout();  // reports nothing itself: what it could not delete is found below
+void ResetLayoutRun(const PlanStep& s, const StepContext&) {
+  ResetIdeLayout(s.registryItems);  // reports nothing itself: what it could not delete is found below
   TRegistry r(kKeyRead);
   r.SetRootKey(kHkeyCurrentUser);
-  for (const wchar_t* piece : {L"Toolbars", L"ToolForm\\Mapping"})
-    if (r.KeyExists(IdeSettingsKey(piece)))
-      throw EStepFailed(TextId::StepResetLayout, IdeSettingsKey(piece), LoadMessageText(TextId::RegistryKeyNotDeleted));
-  const String toolForm = IdeSettingsKey(L"ToolForm");
-  if (r.OpenKeyReadOnly(toolForm) && r.ValueExists(L"Collapsed Categories"))
-    throw EStepFailed(TextId::StepResetLayout, toolForm + L"\\Collapsed Categories",
-                      LoadMessageText(TextId::RegistryKeyNotDeleted));
+  for (const auto& item : s.registryItems) {
+    if (item.wholeKey ? r.KeyExists(item.key) : r.OpenKeyReadOnly(item.key) && r.ValueExists(item.value))
+      throw EStepFailed(TextId::StepResetLayout, item.wholeKey ? item.key : item.key + L"\\" + item.value,
+                        LoadMessageText(TextId::RegistryKeyNotDeleted));
+  }
 }
 void RegistryUndo(const RecordFields& r, const Places&) {
   RegistrySnapshot snapshot;
@@ -393,16 +395,17 @@ bool ResetLayoutConfined(const RecordFields& r, const String&) {
   return ReadSnapshotFields(r, 1, snapshot) && snapshot.wholeTree && Rule::IsLayoutKey(snapshot.keyPath);
 }
 
-// ---- SetLocale: write the language code into every locale value. Undo: the
-// values as they were, in place; values the write added go. A record may
-// name only the locales key, its values alone.
+// ---- SetLocale: write the language code into the locale values the plan
+// lists (a value added since is left alone). Undo: the values as they were,
+// in place; values the write added go. A record may name only the locales
+// key, its values alone.
 Records SetLocaleJournal(const PlanStep& s, const StepContext&) {
   RecordFields r{L"set-locale"};
   AppendSnapshotFields(TakeRegistrySnapshot(s.target, false), r);
   return {r};
 }
 void SetLocaleRun(const PlanStep& s, const StepContext&) {
-  Attempt(TextId::StepSetLocale, s.target, [&] { SetIdeLocale(s.localeCode == L"CHS"); });
+  Attempt(TextId::StepSetLocale, s.target, [&] { SetIdeLocale(s.registryItems, s.localeCode); });
 }
 bool SetLocaleConfined(const RecordFields& r, const String&) {
   RegistrySnapshot snapshot;

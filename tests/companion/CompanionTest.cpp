@@ -579,6 +579,12 @@ TEST_F(CompanionCommands, PreviewNamesExactlyWhatTheOperationChanges) {
     ASSERT_EQ(preview.exitCode, 0) << preview.out << preview.err;
     EXPECT_TRUE(Has(preview.out, L"\"canRun\":true")) << preview.out;
     const std::set<String> previewed = PreviewedPaths(preview.out);
+    // The tool-form value it deletes is previewed as a value, in both forms.
+    const String collapsed = kIdeKey + L"\\ToolForm\\Collapsed Categories";
+    EXPECT_EQ(PreviewedPaths(preview.out, "registryValueDeleted"), std::set<String>{collapsed}) << preview.out;
+    EXPECT_FALSE(PreviewedPaths(preview.out, "registryKeyReset").count(collapsed)) << preview.out;
+    const CliResult lines = Run({L"preview", op});
+    EXPECT_TRUE(Has(lines.out, FormatMessageText(TextId::CliChangeRegistryValueDeleted, {collapsed}))) << lines.out;
     const auto before = FilesOf(Layout().ide);
     const CliResult run = Run({op});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;

@@ -22,8 +22,8 @@ TEST_F(IdeRegistryTest, EveryLocaleValueGetsTheCode) {
   SetLocaleValue(L"Other", L"DE");
   SetLocaleValue(L"", L"JA");  // the default value is listed under an empty name
   for (const bool chinese : {true, false}) {
-    SetIdeLocale(chinese);
     const String code = chinese ? L"CHS" : L"EN";
+    SetIdeLocale(LocaleValues(), code);
     for (const auto& name : LocaleValueNames()) EXPECT_EQ(LocaleValue(name), code) << WideToUtf8(name);
     EXPECT_EQ(LocaleValueNames().size(), 3u);
   }
@@ -31,16 +31,16 @@ TEST_F(IdeRegistryTest, EveryLocaleValueGetsTheCode) {
 
 TEST_F(IdeRegistryTest, BlankedNameIsWrittenTrimmed) {
   SetLocaleValue(L" Padded ", L"DE");
-  SetIdeLocale(true);
+  SetIdeLocale(LocaleValues(), L"CHS");
   EXPECT_EQ(LocaleValue(L" Padded "), L"DE");
   EXPECT_EQ(LocaleValue(L"Padded"), L"CHS");
 }
 
 TEST_F(IdeRegistryTest, MissingOrEmptyLocalesKeyGetsNothing) {
-  SetIdeLocale(true);
+  SetIdeLocale(LocaleValues(), L"CHS");
   EXPECT_FALSE(KeyExists(kLocales));
   MakeKey(kLocales);
-  SetIdeLocale(true);
+  SetIdeLocale(LocaleValues(), L"CHS");
   EXPECT_TRUE(LocaleValueNames().empty());
 }
 
@@ -50,7 +50,7 @@ TEST_F(IdeRegistryTest, ResetLayoutDeletesTheThreeEntriesOnly) {
   SetValue(String(kBds) + L"\\ToolForm", L"Width", L"200");
   SetValue(String(kBds) + L"\\ToolForm\\Mapping", L"Map", L"1");
   SetValue(String(kBds) + L"\\Editor", L"Font", L"Consolas");
-  ResetIdeLayout();
+  ResetIdeLayout(LayoutEntries());
   EXPECT_FALSE(KeyExists(String(kBds) + L"\\Toolbars"));
   EXPECT_FALSE(KeyExists(String(kBds) + L"\\ToolForm\\Mapping"));
   EXPECT_FALSE(ValueExists(String(kBds) + L"\\ToolForm", L"Collapsed Categories"));
@@ -59,7 +59,7 @@ TEST_F(IdeRegistryTest, ResetLayoutDeletesTheThreeEntriesOnly) {
 }
 
 TEST_F(IdeRegistryTest, ResetLayoutOnAnEmptyProfileLeavesAnEmptyToolFormKey) {
-  ResetIdeLayout();
+  ResetIdeLayout(LayoutEntries());
   EXPECT_TRUE(KeyExists(String(kBds) + L"\\ToolForm"));
   EXPECT_FALSE(KeyExists(String(kBds) + L"\\Toolbars"));
   EXPECT_FALSE(KeyExists(String(kBds) + L"\\ToolForm\\Mapping"));

@@ -1118,3 +1118,75 @@ TEST_F(TransactionTest, JournalThatCannotBeDeletedIsNamedWithTheReason) {
   EXPECT_FALSE(FileSystem::FileExists(journal));
   EXPECT_EQ(InstalledLanguage(l.Context()), IdeLanguage::Chinese);
 }
+
+namespace {
+
+// The registry lines of a preview, as "kind path [= value]".
+std::vector<String> RegistryChanges(const OperationPlan& plan) {
+  std::vector<String> out;
+  for (const auto& c : ListChanges(plan)) {
+    switch (c.kind) {
+      case ChangeKind::RegistryKeyReset: out.push_back(L"key-reset " + c.path); break;
+      case ChangeKind::RegistryValueDeleted: out.push_back(L"value-deleted " + c.path); break;
+      case ChangeKind::RegistryValueSet: out.push_back(L"value-set " + c.path + L" = " + c.value); break;
+      default: break;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(TransactionTest, TheRunChangesTheRegistryEntriesThePlanListedAndNoOthers) {
+  // The registry steps run from the plan's list, not from a second look at
+  // the registry: what the preview showed is what is done. After planning, a
+  // locale value is added (not listed: left alone), a listed one is deleted
+  // (listed: written again), and layout keys are made again (listed whether
+  // they existed or not: deleted).
+  const String locales = L"\\Software\\Embarcadero\\Locales\\";
+  const String bdsValue = L"C:\\Program Files\\Embarcadero\\Studio\\15.0\\bin\\bds.exe";
+  for (const Op op : {Op::Switch, Op::Restore}) {
+    SCOPED_TRACE(NameOf(op));
+    SetUp();
+    Scenario s(op);
+    const String code = op == Op::Switch ? L"CHS" : L"EN";
+    const OperationPlan plan = op == Op::Switch ? PlanSwitch(s.Context()) : PlanRestore(s.Context());
+    ASSERT_TRUE(plan.problems.empty());
+    // The preview: the two layout keys reset, the tool-form value deleted as
+    // a value, and the locale values there at planning set.
+    EXPECT_EQ(RegistryChanges(plan),
+              (std::vector<String>{L"key-reset " + String(kBds) + L"\\Toolbars",
+                                   L"value-deleted " + String(kBds) + L"\\ToolForm\\Collapsed Categories",
+                                   L"key-reset " + String(kBds) + L"\\ToolForm\\Mapping",
+                                   L"value-set " + locales + bdsValue + L" = " + code,
+                                   L"value-set " + locales + L"Other = " + code}));
+
+    SetLocaleValue(L"Added later", L"DE");
+    {
+      TRegistry r;
+      r.SetRootKey(kHkeyCurrentUser);
+      ASSERT_TRUE(r.OpenKey(L"\\Software\\Embarcadero\\Locales", false) && r.DeleteValue(L"Other"));
+    }
+    SetValue(String(kBds) + L"\\Toolbars\\Made later", L"Visible", L"1");
+    SetValue(String(kBds) + L"\\ToolForm\\Mapping", L"Made later", L"1");
+    SetValue(String(kBds) + L"\\ToolForm", L"Collapsed Categories", L"made later");
+
+    // A run that fails takes all of it back to what it found, later changes included.
+    const WorldState before = CaptureState(s.l);
+    FaultInjection::FailNth(FaultKind::RegistryWrite, 1);
+    RecordingHost failing;
+    EXPECT_THROW(ApplyPlan(plan, failing), EOperationFailed);
+    FaultInjection::Reset();
+    EXPECT_EQ(CaptureState(s.l), before);
+
+    RecordingHost host;
+    ApplyPlan(plan, host);
+    EXPECT_EQ(LocaleValue(L"Added later"), L"DE");
+    EXPECT_EQ(LocaleValue(bdsValue), code);
+    EXPECT_EQ(LocaleValue(L"Other"), code);
+    EXPECT_FALSE(KeyExists(String(kBds) + L"\\Toolbars"));
+    EXPECT_FALSE(KeyExists(String(kBds) + L"\\ToolForm\\Mapping"));
+    EXPECT_FALSE(ValueExists(String(kBds) + L"\\ToolForm", L"Collapsed Categories"));
+    EXPECT_TRUE(ValueExists(String(kBds) + L"\\ToolForm", L"Width"));
+  }
+}

@@ -158,6 +158,7 @@ String ChangeLine(const PlannedChange& c) {
     case ChangeKind::FileDeleted: return FormatMessageText(TextId::CliChangeFileDeleted, {c.path});
     case ChangeKind::FolderDeleted: return FormatMessageText(TextId::CliChangeFolderDeleted, {c.path});
     case ChangeKind::RegistryKeyReset: return FormatMessageText(TextId::CliChangeRegistryReset, {c.path});
+    case ChangeKind::RegistryValueDeleted: return FormatMessageText(TextId::CliChangeRegistryValueDeleted, {c.path});
     case ChangeKind::RegistryValueSet: return FormatMessageText(TextId::CliChangeRegistrySet, {c.path, c.value});
     case ChangeKind::ListWritten: return FormatMessageText(TextId::CliChangeListWritten, {c.path});
     case ChangeKind::FileKept: return FormatMessageText(TextId::CliChangeFileKept, {c.path, c.keptAt});
@@ -174,6 +175,7 @@ const wchar_t* ChangeWord(ChangeKind kind) {
     case ChangeKind::FileDeleted: return L"fileDeleted";
     case ChangeKind::FolderDeleted: return L"folderDeleted";
     case ChangeKind::RegistryKeyReset: return L"registryKeyReset";
+    case ChangeKind::RegistryValueDeleted: return L"registryValueDeleted";
     case ChangeKind::RegistryValueSet: return L"registryValueSet";
     case ChangeKind::ListWritten: return L"listWritten";
     case ChangeKind::FileKept: return L"fileKept";
