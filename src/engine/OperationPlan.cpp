@@ -382,77 +382,79 @@ class Planner {
 const wchar_t* const kWelcomeAndRepository[] = {Layout::kChineseRepository, Layout::kWelcomePageFolders[0],
                                                 Layout::kWelcomePageFolders[1], Layout::kWelcomePageFolders[2]};
 
-}  // namespace
-
-std::uint64_t OperationPlan::BytesToWrite() const {
-  std::uint64_t total = 0;
-  for (const auto& s : steps) total += s.bytes;
-  if (kind == OperationKind::Switch) total += EncodeInstalledList(installed).size();
-  return total;
+// The opening both plans share: the operation runs only on an IDE in the
+// language it starts from. Otherwise the plan holds just the refusal (already
+// in the other language, or an unfinished operation) and no steps.
+bool InStartingLanguage(Planner& p, IdeLanguage from) {
+  const IdeLanguage now = InstalledLanguage(p.plan.context);
+  if (now == from) return true;
+  p.plan.stateRefusal = LoadMessageText(now == IdeLanguage::Unfinished ? TextId::UnfinishedPending
+                                        : now == IdeLanguage::Chinese  ? TextId::AlreadyChinese
+                                                                       : TextId::AlreadyEnglish);
+  return false;
 }
 
-OperationPlan PlanSwitch(const InstallContext& context) {
-  Planner p(context, OperationKind::Switch);
-  switch (InstalledLanguage(context)) {
-    case IdeLanguage::Unfinished:
-      p.plan.stateRefusal = LoadMessageText(TextId::UnfinishedPending);
-      return std::move(p.plan);
-    case IdeLanguage::Chinese:
-      p.plan.stateRefusal = LoadMessageText(TextId::AlreadyChinese);
-      return std::move(p.plan);
-    case IdeLanguage::English:
-      break;
-  }
-  const String state = Layout::kStateFolder;
-  const String kept = state + L"\\" + Layout::kKeptFolderName;
-  p.NeedFolder(state);
-  p.TreatAsThere(state);  // made with the journal, before the first step
+// ---- The switch's steps.
 
-  p.ResetLayoutStep();
+// The tool's folder is made with the journal, before the first step.
+void PlanStateFolder(Planner& p) {
+  p.NeedFolder(Layout::kStateFolder);
+  p.TreatAsThere(Layout::kStateFolder);
+}
 
-  // Resource files: the marker first, then every .chs file of the pack's bin
-  // folder; a .chs file the IDE already has is kept in the marker folder.
+// Resource files: the marker first, then every .chs file of the pack's bin
+// folder; a .chs file the IDE already has is kept in the marker folder.
+void PlanResourceFiles(Planner& p) {
   const String packBin = p.Pack(Layout::kBinFolder);
-  if (DirectoryExists(packBin)) {
-    p.EnsureFolder(Layout::kInstallMarker, false);
-    p.Progress(10);
-    std::vector<TreeEntry> files;
-    if (p.List(packBin, true, files, false)) {
-      files.erase(std::remove_if(files.begin(), files.end(), [](const TreeEntry& e) { return e.folder; }), files.end());
-      std::vector<TreeEntry> copied;  // only the .chs files are copied
-      std::copy_if(files.begin(), files.end(), std::back_inserter(copied), [](const TreeEntry& e) { return IsChs(e.relative); });
-      p.CheckCaseCollisions(packBin, copied);
-      const std::size_t n = files.size();
-      for (std::size_t i = 0; i < n; ++i) {
-        const String& name = files[i].relative;
-        if (IsChs(name)) {
-          const String relative = String(Layout::kBinFolder) + L"\\" + name;
-          p.InstallFile(packBin + L"\\" + name, true, relative, files[i].size, relative,
-                        String(Layout::kInstallMarker) + L"\\" + name, InstalledKind::File);
-        }
-        p.Progress(10 + HalfOfHundredRounded(i + 1, n), true);
-      }
+  if (!DirectoryExists(packBin)) return;
+  p.EnsureFolder(Layout::kInstallMarker, false);
+  p.Progress(10);
+  std::vector<TreeEntry> files;
+  if (!p.List(packBin, true, files, false)) return;
+  files.erase(std::remove_if(files.begin(), files.end(), [](const TreeEntry& e) { return e.folder; }), files.end());
+  std::vector<TreeEntry> copied;  // only the .chs files are copied
+  std::copy_if(files.begin(), files.end(), std::back_inserter(copied), [](const TreeEntry& e) { return IsChs(e.relative); });
+  p.CheckCaseCollisions(packBin, copied);
+  const std::size_t n = files.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const String& name = files[i].relative;
+    if (IsChs(name)) {
+      const String relative = String(Layout::kBinFolder) + L"\\" + name;
+      p.InstallFile(packBin + L"\\" + name, true, relative, files[i].size, relative,
+                    String(Layout::kInstallMarker) + L"\\" + name, InstalledKind::File);
     }
+    p.Progress(10 + HalfOfHundredRounded(i + 1, n), true);
   }
+}
 
-  // The Chinese object repository is a copy of the English one.
+// Where the switch keeps an IDE file it replaces in a Chinese folder.
+String KeptInStateFolder(const String& relative) {
+  return String(Layout::kStateFolder) + L"\\" + Layout::kKeptFolderName + L"\\" + relative;
+}
+
+// The Chinese object repository is a copy of the English one.
+void PlanChineseRepository(Planner& p) {
   const String en = p.Ide(Layout::kEnglishRepository);
   if (DirectoryExists(en))
     p.CopyInto(en, false, Layout::kEnglishRepository, Layout::kChineseRepository,
-               kept + L"\\" + Layout::kChineseRepository);
+               KeptInStateFolder(Layout::kChineseRepository));
   else
     p.Problem(FormatMessageText(TextId::PlanFolderMissing, {en}));
   p.Progress(70);
+}
 
-  // A missing part of the pack is the pack check's finding.
+// The Chinese welcome pages; a missing part of the pack is the pack check's finding.
+void PlanWelcomePages(Planner& p) {
   for (const wchar_t* piece : Layout::kWelcomePageFolders) {
     const String source = p.Pack(piece);
-    if (DirectoryExists(source)) p.CopyInto(source, true, piece, piece, kept + L"\\" + piece);
+    if (DirectoryExists(source)) p.CopyInto(source, true, piece, piece, KeptInStateFolder(piece));
   }
   p.Progress(80);
+}
 
-  // Style sheets: every IDE style sheet the pack replaces is kept in the
-  // backup folder, and bdshome.css and yapp.css are always there.
+// Style sheets: every IDE style sheet the pack replaces is kept in the
+// backup folder, and bdshome.css and yapp.css are always there.
+void PlanStyleSheets(Planner& p) {
   const String cssRelative = Layout::kStyleSheetFolder;
   const String backupRelative = cssRelative + L"\\" + Layout::kBackupFolderName;
   const String packCss = p.Pack(cssRelative);
@@ -479,149 +481,197 @@ OperationPlan PlanSwitch(const InstallContext& context) {
     }
   }
   p.Progress(90);
+}
 
+// The list of what the switch installed, written last.
+void PlanInstalledList(Planner& p) {
+  const String list = InstalledListPath(p.plan.context);
+  p.CheckTemporaryName(list);
+  p.Step(StepKind::WriteInstalledList, list);
+}
+
+// ---- The restore's steps.
+
+// What the switch installed, as the restore goes by it.
+struct Installed {
+  InstalledListState listState = InstalledListState::Absent;
+  std::vector<InstalledEntry> entries;
+  // Restored by an earlier version's rules: no list, and nothing known of
+  // what was installed.
+  bool earlier = false;
+};
+
+// Reads the list of what the switch installed. An IDE switched by an earlier
+// version of the tool has neither the tool's folder nor a list: it is
+// restored as that version did, removing every .chs file of its bin folder
+// and the Chinese folders whole. With the tool's folder there, a missing list
+// is not that: what the switch installed is unknown, and nothing is done
+// unless the user asks for the earlier rules, which then take out only what
+// the pack has. False when the restore cannot be planned at all.
+bool ReadWhatWasInstalled(Planner& p, const RestoreOptions& options, Installed& out) {
+  const InstallContext& context = p.plan.context;
+  out.listState = ReadInstalledList(context, out.entries);
+  if (out.listState == InstalledListState::Damaged)
+    p.Problem(FormatMessageText(TextId::InstalledListDamaged, {InstalledListPath(context)}));
+  if (out.listState == InstalledListState::Untrusted)
+    p.Problem(FormatMessageText(TextId::InstalledListUntrusted, {InstalledListPath(context)}));
+  if (out.listState == InstalledListState::Absent && EntryExists(StateFolderPath(context))) {
+    if (!options.earlierRules) {
+      p.Problem(FormatMessageText(TextId::InstalledListMissing, {StateFolderPath(context), InstalledListPath(context)}));
+      return false;
+    }
+    try {
+      out.entries = EarlierVersionEntries(context);
+    } catch (const Exception& e) {
+      p.Problem(FormatMessageText(TextId::PlanCannotList, {context.IdeRootDir, e.Message()}));
+      return false;
+    }
+  }
+  out.earlier = out.listState != InstalledListState::Read && out.entries.empty();
+  p.Know(out.entries);
+  return true;
+}
+
+// The IDE's own files that the switch kept must be there to go back: the
+// kept file of every entry and, where the list or the earlier rules say what
+// was installed, the backed-up style sheets.
+void ExpectKeptOriginals(Planner& p, const Installed& installed, const RestoreOptions& options) {
+  if (installed.earlier) return;
+  std::set<String> seen;
+  const auto expect = [&](const String& relative) {
+    if (!FileExists(p.Ide(relative)) && seen.insert(NameKey(relative)).second)
+      p.plan.missingOriginals.push_back(p.Ide(relative));
+  };
+  for (const auto& e : installed.entries)
+    if (e.kind != InstalledKind::Folder && !e.kept.empty()) expect(e.kept);
+  for (const wchar_t* name : Layout::kBackedUpStyleSheets)
+    expect(String(Layout::kStyleSheetFolder) + L"\\" + Layout::kBackupFolderName + L"\\" + name);
+  if (p.plan.missingOriginals.empty() || options.acceptMissingOriginals) return;
+  String names;
+  for (const auto& m : p.plan.missingOriginals)
+    names += (names.empty() ? L"" : L"\r\n") + FormatMessageText(TextId::StateFolderEntry, {m});
+  p.Problem(FormatMessageText(TextId::KeptOriginalsMissing, {names}));
+}
+
+// Resource files: the marker's files go back into bin (the .chs files the
+// switch kept there, and whatever else was put in it), then the installed
+// .chs files go. An earlier version's restore deletes the .chs files among
+// the marker's files again, so they simply go, and every .chs file of bin
+// with them.
+void PlanRestoreResourceFiles(Planner& p, const Installed& installed) {
+  const String bin = Layout::kBinFolder;
+  const String marker = Layout::kInstallMarker;
+  const bool earlier = installed.earlier;
+  std::vector<const InstalledEntry*> installedBin;
+  for (const auto& e : installed.entries)
+    if (e.kind == InstalledKind::File && IsBelow(e.path, bin) && ParentOf(e.path) == bin) installedBin.push_back(&e);
+
+  const bool markerThere = DirectoryExists(p.Ide(marker));
+  if (!markerThere && installedBin.empty()) return;
+  p.Progress(10);
+  std::set<String> putBack;
+  std::vector<String> earlierNames;
+  if (markerThere) {
+    p.PutBackFolder(marker, bin, [&](const TreeEntry& e) {
+      if (!earlier || e.relative.find(L'\\') != String::npos || !IsChs(e.relative)) {
+        putBack.insert(NameKey(marker + L"\\" + e.relative));
+        return false;
+      }
+      earlierNames.push_back(e.relative);
+      return true;
+    });
+  }
+  p.Progress(20);
+  std::vector<String> doomed;  // names in bin, in the order they are deleted
+  if (earlier) {
+    std::set<String> seen;
+    try {
+      for (const auto& file : GetFiles(p.Ide(bin), L"*.chs")) {
+        const String name = ExtractFileName(file);
+        if (seen.insert(NameKey(name)).second) doomed.push_back(name);
+      }
+    } catch (const Exception& e) {
+      p.Problem(FormatMessageText(TextId::PlanCannotList, {p.Ide(bin), e.Message()}));
+    }
+    for (const auto& name : earlierNames)
+      if (seen.insert(NameKey(name)).second) doomed.push_back(name);
+  } else {
+    for (const auto* e : installedBin) {
+      const bool original = !e->kept.empty() && putBack.count(NameKey(e->kept)) > 0;
+      if (!original && FileExists(p.Ide(e->path))) doomed.push_back(ExtractFileName(e->path));
+    }
+  }
+  const std::size_t n = doomed.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const String target = p.Ide(bin + L"\\" + doomed[i]);
+    if (FileExists(target)) p.TakeOut(target);
+    p.Progress(20 + HalfOfHundredRounded(i + 1, n), true);
+  }
+}
+
+// The Chinese object repository and welcome pages: what the switch installed
+// there goes (by the earlier rules, the folders whole).
+void PlanRemoveChineseFolders(Planner& p, const Installed& installed) {
+  for (std::size_t i = 0; i < std::size(kWelcomeAndRepository); ++i) {
+    const String piece = kWelcomeAndRepository[i];
+    if (installed.earlier) {
+      if (DirectoryExists(p.Ide(piece))) p.Step(StepKind::RemoveTree, p.Ide(piece));
+    } else {
+      p.RemoveInstalled(piece, installed.entries);
+    }
+    if (i == 0) p.Progress(80);
+  }
+}
+
+// Style sheets: the backup's files go back over the pack's, and the pack's
+// sheets that replaced nothing go.
+void PlanRestoreStyleSheets(Planner& p, const Installed& installed) {
+  const String cssRelative = Layout::kStyleSheetFolder;
+  const String backupRelative = cssRelative + L"\\" + Layout::kBackupFolderName;
+  if (DirectoryExists(p.Ide(backupRelative)))
+    p.PutBackFolder(backupRelative, cssRelative, [](const TreeEntry&) { return false; });
+  for (const auto& e : installed.entries)
+    if (e.kind == InstalledKind::File && e.kept.empty() && IsBelow(e.path, cssRelative) && FileExists(p.Ide(e.path)))
+      p.TakeOut(p.Ide(e.path));
+  p.Progress(90);
+}
+
+}  // namespace
+
+std::uint64_t OperationPlan::BytesToWrite() const {
+  std::uint64_t total = 0;
+  for (const auto& s : steps) total += s.bytes;
+  if (kind == OperationKind::Switch) total += EncodeInstalledList(installed).size();
+  return total;
+}
+
+OperationPlan PlanSwitch(const InstallContext& context) {
+  Planner p(context, OperationKind::Switch);
+  if (!InStartingLanguage(p, IdeLanguage::English)) return std::move(p.plan);
+  PlanStateFolder(p);
+  p.ResetLayoutStep();
+  PlanResourceFiles(p);
+  PlanChineseRepository(p);
+  PlanWelcomePages(p);
+  PlanStyleSheets(p);
   p.SetLocaleStep(L"CHS");
-  p.CheckTemporaryName(InstalledListPath(context));
-  p.Step(StepKind::WriteInstalledList, InstalledListPath(context));
+  PlanInstalledList(p);
   return std::move(p.plan);
 }
 
 OperationPlan PlanRestore(const InstallContext& context, const RestoreOptions& options) {
   Planner p(context, OperationKind::Restore);
-  switch (InstalledLanguage(context)) {
-    case IdeLanguage::Unfinished:
-      p.plan.stateRefusal = LoadMessageText(TextId::UnfinishedPending);
-      return std::move(p.plan);
-    case IdeLanguage::English:
-      p.plan.stateRefusal = LoadMessageText(TextId::AlreadyEnglish);
-      return std::move(p.plan);
-    case IdeLanguage::Chinese:
-      break;
-  }
+  if (!InStartingLanguage(p, IdeLanguage::Chinese)) return std::move(p.plan);
   p.NeedFolder(Layout::kStateFolder);
-  std::vector<InstalledEntry> entries;
-  const InstalledListState listState = ReadInstalledList(context, entries);
-  if (listState == InstalledListState::Damaged)
-    p.Problem(FormatMessageText(TextId::InstalledListDamaged, {InstalledListPath(context)}));
-  if (listState == InstalledListState::Untrusted)
-    p.Problem(FormatMessageText(TextId::InstalledListUntrusted, {InstalledListPath(context)}));
-  // An IDE switched by an earlier version of the tool has neither the tool's
-  // folder nor a list: it is restored as that version did, removing every
-  // .chs file of its bin folder and the Chinese folders whole. With the
-  // tool's folder there, a missing list is not that: what the switch
-  // installed is unknown, and nothing is done unless the user asks for the
-  // earlier rules, which then take out only what the pack has.
-  if (listState == InstalledListState::Absent && EntryExists(StateFolderPath(context))) {
-    if (!options.earlierRules) {
-      p.Problem(FormatMessageText(TextId::InstalledListMissing, {StateFolderPath(context), InstalledListPath(context)}));
-      return std::move(p.plan);
-    }
-    try {
-      entries = EarlierVersionEntries(context);
-    } catch (const Exception& e) {
-      p.Problem(FormatMessageText(TextId::PlanCannotList, {context.IdeRootDir, e.Message()}));
-      return std::move(p.plan);
-    }
-  }
-  const bool earlier = listState != InstalledListState::Read && entries.empty();
-  p.Know(entries);
-
-  // The IDE's own files that the switch kept must be there to go back: the
-  // kept file of every entry and, where the list or the earlier rules say
-  // what was installed, the backed-up style sheets.
-  if (!earlier) {
-    std::set<String> seen;
-    const auto expect = [&](const String& relative) {
-      if (!FileExists(p.Ide(relative)) && seen.insert(NameKey(relative)).second)
-        p.plan.missingOriginals.push_back(p.Ide(relative));
-    };
-    for (const auto& e : entries)
-      if (e.kind != InstalledKind::Folder && !e.kept.empty()) expect(e.kept);
-    for (const wchar_t* name : Layout::kBackedUpStyleSheets)
-      expect(String(Layout::kStyleSheetFolder) + L"\\" + Layout::kBackupFolderName + L"\\" + name);
-    if (!p.plan.missingOriginals.empty() && !options.acceptMissingOriginals) {
-      String names;
-      for (const auto& m : p.plan.missingOriginals) names += (names.empty() ? L"" : L"\r\n") + FormatMessageText(TextId::StateFolderEntry, {m});
-      p.Problem(FormatMessageText(TextId::KeptOriginalsMissing, {names}));
-    }
-  }
-
+  Installed installed;
+  if (!ReadWhatWasInstalled(p, options, installed)) return std::move(p.plan);
+  ExpectKeptOriginals(p, installed, options);
   p.ResetLayoutStep();
-
-  const String bin = Layout::kBinFolder;
-  const String marker = Layout::kInstallMarker;
-  std::vector<const InstalledEntry*> installedBin;
-  for (const auto& e : entries)
-    if (e.kind == InstalledKind::File && IsBelow(e.path, bin) && ParentOf(e.path) == bin) installedBin.push_back(&e);
-
-  const bool markerThere = DirectoryExists(p.Ide(marker));
-  if (markerThere || !installedBin.empty()) {
-    p.Progress(10);
-    // The marker's files go back into bin: the .chs files the switch kept
-    // there, and whatever else was put in it. An earlier version's restore
-    // deletes the .chs files among them again, so they simply go.
-    std::set<String> putBack;
-    std::vector<String> earlierNames;
-    if (markerThere) {
-      p.PutBackFolder(marker, bin, [&](const TreeEntry& e) {
-        if (!earlier || e.relative.find(L'\\') != String::npos || !IsChs(e.relative)) {
-          putBack.insert(NameKey(marker + L"\\" + e.relative));
-          return false;
-        }
-        earlierNames.push_back(e.relative);
-        return true;
-      });
-    }
-    p.Progress(20);
-    std::vector<String> doomed;  // names in bin, in the order they are deleted
-    if (earlier) {
-      std::set<String> seen;
-      try {
-        for (const auto& file : GetFiles(p.Ide(bin), L"*.chs")) {
-          const String name = ExtractFileName(file);
-          if (seen.insert(NameKey(name)).second) doomed.push_back(name);
-        }
-      } catch (const Exception& e) {
-        p.Problem(FormatMessageText(TextId::PlanCannotList, {p.Ide(bin), e.Message()}));
-      }
-      for (const auto& name : earlierNames)
-        if (seen.insert(NameKey(name)).second) doomed.push_back(name);
-    } else {
-      for (const auto* e : installedBin) {
-        const bool original = !e->kept.empty() && putBack.count(NameKey(e->kept)) > 0;
-        if (!original && FileExists(p.Ide(e->path))) doomed.push_back(ExtractFileName(e->path));
-      }
-    }
-    const std::size_t n = doomed.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      const String target = p.Ide(bin + L"\\" + doomed[i]);
-      if (FileExists(target)) p.TakeOut(target);
-      p.Progress(20 + HalfOfHundredRounded(i + 1, n), true);
-    }
-  }
-
-  for (std::size_t i = 0; i < std::size(kWelcomeAndRepository); ++i) {
-    const String piece = kWelcomeAndRepository[i];
-    if (earlier) {
-      if (DirectoryExists(p.Ide(piece))) p.Step(StepKind::RemoveTree, p.Ide(piece));
-    } else {
-      p.RemoveInstalled(piece, entries);
-    }
-    if (i == 0) p.Progress(80);
-  }
-
-  // Style sheets: the backup's files go back over the pack's.
-  const String cssRelative = Layout::kStyleSheetFolder;
-  const String backupRelative = cssRelative + L"\\" + Layout::kBackupFolderName;
-  if (DirectoryExists(p.Ide(backupRelative)))
-    p.PutBackFolder(backupRelative, cssRelative, [](const TreeEntry&) { return false; });
-  for (const auto& e : entries)
-    if (e.kind == InstalledKind::File && e.kept.empty() && IsBelow(e.path, cssRelative) && FileExists(p.Ide(e.path)))
-      p.TakeOut(p.Ide(e.path));
-  p.Progress(90);
-
+  PlanRestoreResourceFiles(p, installed);
+  PlanRemoveChineseFolders(p, installed);
+  PlanRestoreStyleSheets(p, installed);
   p.SetLocaleStep(L"EN");
-  if (listState != InstalledListState::Absent) p.Step(StepKind::DeleteFile, InstalledListPath(context));
+  if (installed.listState != InstalledListState::Absent) p.Step(StepKind::DeleteFile, InstalledListPath(context));
   return std::move(p.plan);
 }
 
