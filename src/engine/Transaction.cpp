@@ -527,8 +527,6 @@ std::vector<String> TakeBack(const std::vector<RecordFields>& records, const Pla
     if (rule == nullptr) continue;  // records are checked before they are taken back
     try {
       rule->undo(*it, at);
-    } catch (const FaultInjection::SimulatedKill&) {
-      throw;
     } catch (const Exception& e) {
       left.push_back(rule->left(*it, at, e.Message()));
     } catch (const std::exception& e) {
@@ -630,8 +628,6 @@ class Transaction {
       }
       current_ = plan_.steps.size();
       Commit();
-    } catch (const FaultInjection::SimulatedKill&) {
-      throw;  // a killed process does nothing more: the next start takes it back
     } catch (const EStepFailed& e) {
       TakeBackAndRaise(e.Step(), e.Where(), e.Message());
     } catch (const Exception& e) {
@@ -672,8 +668,6 @@ class Transaction {
       Attempt(TextId::StepWriteJournal, JournalPath(plan_.context),
               [&] { journal_.Begin(JournalPath(plan_.context), header); });
       Attempt(TextId::StepCreateFolder, aside_, [&] { CreateOneFolder(aside_); });
-    } catch (const FaultInjection::SimulatedKill&) {
-      throw;
     } catch (const EStepFailed& e) {
       TakeBackAndRaise(e.Step(), e.Where(), e.Message());
     }

@@ -5,6 +5,12 @@
 // step that fails takes every change back in reverse order, files and
 // registry alike, and raises EOperationFailed; a journal left by a killed
 // process or a power loss is taken back at the next start.
+//
+// Only errors are taken back: what a step, an undo or the journal raises that
+// is not a std::exception passes through untouched, with nothing more done
+// (no undo, no clean-up), exactly as if the process had ended there; the
+// journal stays for the next start. Code that must abandon an operation that
+// way throws such a value.
 #pragma once
 
 #include "EngineHost.h"
