@@ -10,21 +10,19 @@
 #include <windows.h>
 
 #include "EngineHost.h"
+#include "IdeDiscovery.h"
 #include "InstallContext.h"
 #include "Strings.h"
 #include "Transaction.h"
 
-class IAppSystem {
+// The probes of the IDE's registration and build come from IIdeProbes, so the
+// start-up checks hand the seam to the engine's discovery (IdeDiscovery.h).
+class IAppSystem : public IIdeProbes {
  public:
-  virtual ~IAppSystem() = default;
-
   // Probes.
   virtual bool IsAdministrator() = 0;
   virtual bool IsUacEnabled() = 0;
   virtual bool IsWin64() = 0;
-  virtual String ReadIdeSetting(const String& key, const String& valueName) = 0;
-  virtual String ReadIdeRootDir() = 0;
-  virtual String GetFileVersionText(const String& fileName) = 0;
 
   // Processes and the tool's own directory: the IDE's processes of that
   // program name (IsIdeProcessRunning, EndIdeProcesses in IdeLayout.h).

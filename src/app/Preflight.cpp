@@ -65,9 +65,7 @@ std::optional<InstallContext> RunPreflightChecks() {
   // companion learns them through the real probes. A RootDir value without
   // its trailing delimiter still names the IDE's folder; the paths built by
   // appending relative pieces get one.
-  const IdeFindings ide = FindIde({[&sys](const String& key, const String& value) { return sys.ReadIdeSetting(key, value); },
-                                   [&sys] { return sys.ReadIdeRootDir(); },
-                                   [&sys](const String& file) { return sys.GetFileVersionText(file); }});
+  const IdeFindings ide = FindIde(sys);
   if (!ide.registered) {
     sys.MessageDialog(NotInstalledText());
     return Stop();

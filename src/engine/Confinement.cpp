@@ -116,9 +116,18 @@ bool IsBelow(const String& relative, const String& folder) {
 }
 
 bool IsLayoutKey(const String& keyPath) {
-  if (SameName(keyPath, Layout::IdeSubKey(String()))) return true;
-  for (const auto& entry : Layout::kLayoutEntries)
-    if (SameName(keyPath, Layout::LayoutTreeOf(Layout::IdeSubKey(entry.key)))) return true;
+  // The IDE's key as the model holds it: "Software\...\15.0\".
+  const String ide = Layout::IdeKey();
+  const std::wstring_view key(keyPath);
+  if (key.empty() || key[0] != L'\\' || ide.empty()) return false;
+  const std::wstring_view top = std::wstring_view(ide).substr(0, ide.size() - 1);
+  const std::wstring_view rest = key.substr(1);
+  if (SameName(rest, top)) return true;
+  // The keys directly below the IDE's key that hold the layout entries.
+  for (const auto& entry : Layout::kLayoutEntries) {
+    const std::wstring_view entryKey(entry.key);
+    if (Is(rest, top, entryKey.substr(0, entryKey.find(L'\\')))) return true;
+  }
   return false;
 }
 

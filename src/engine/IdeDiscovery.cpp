@@ -3,19 +3,17 @@
 #include "IdeLayout.h"
 #include "Probes.h"
 
-IdeProbes RealIdeProbes() { return {ReadIdeSetting, ReadIdeRootDir, GetFileVersionText}; }
-
 String ReadIdeRootDir() { return ReadIdeSetting(IdeLayout::IdeKey(), IdeLayout::kRootDirValue); }
 
-IdeFindings FindIde(const IdeProbes& probes) {
+IdeFindings FindIde(IIdeProbes& probes) {
   IdeFindings found;
   found.key = IdeLayout::IdeKey();
   found.expectedVersion = IdeLayout::ExpectedBuild();
-  if (probes.readSetting(found.key, IdeLayout::kProductVersionValue).empty()) return found;
-  found.rootDir = IdeRootFromRegistry(probes.readRootDir());
+  if (probes.ReadIdeSetting(found.key, IdeLayout::kProductVersionValue).empty()) return found;
+  found.rootDir = IdeRootFromRegistry(probes.ReadIdeRootDir());
   found.registered = !found.rootDir.empty();
   if (!found.registered) return found;
-  found.bdsVersion = probes.fileVersion(found.rootDir + IdeLayout::kIdeProgram);
+  found.bdsVersion = probes.GetFileVersionText(found.rootDir + IdeLayout::kIdeProgram);
   found.versionMatches = found.bdsVersion == found.expectedVersion;
   return found;
 }

@@ -5,8 +5,6 @@
 // the companion through the real ones.
 #pragma once
 
-#include <functional>
-
 #include "Strings.h"
 
 struct IdeFindings {
@@ -18,16 +16,19 @@ struct IdeFindings {
   bool versionMatches = false;
 };
 
-// The probes discovery reads: a text value under a key of the current user's
-// hive (ReadIdeSetting), the IDE's RootDir value as stored, and a file's
-// version (GetFileVersionText).
-struct IdeProbes {
-  std::function<String(const String& key, const String& valueName)> readSetting;
-  std::function<String()> readRootDir;
-  std::function<String(const String& fileName)> fileVersion;
+// The probes discovery reads. The window's system seam is one (its tests
+// script it); RealIdeProbes() gives the real ones.
+class IIdeProbes {
+ public:
+  virtual ~IIdeProbes() = default;
+  // A text value under a key of the current user's hive (ReadIdeSetting).
+  virtual String ReadIdeSetting(const String& key, const String& valueName) = 0;
+  // The IDE's RootDir value as stored (ReadIdeRootDir below).
+  virtual String ReadIdeRootDir() = 0;
+  // A file's version (GetFileVersionText).
+  virtual String GetFileVersionText(const String& fileName) = 0;
 };
-// The real probes.
-IdeProbes RealIdeProbes();
+IIdeProbes& RealIdeProbes();
 
 // The value "RootDir" under the IDE's key, exactly as stored; "" when missing
 // (nothing is created). A value of a non-text type raises the registry's
@@ -37,4 +38,4 @@ String ReadIdeRootDir();
 // Asks the probes in the order of the start-up checks, each only when the one
 // before found what it looked for: ProductVersion, then RootDir, then the
 // version of bin\bds.exe below that root. A probe's error passes through.
-IdeFindings FindIde(const IdeProbes& probes = RealIdeProbes());
+IdeFindings FindIde(IIdeProbes& probes = RealIdeProbes());

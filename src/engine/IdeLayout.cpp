@@ -8,25 +8,13 @@ namespace IdeLayout {
 
 String IdeKey() { return LoadMessageText(TextId::IdeKey); }
 
-String IdeSubKey(const String& piece) {
-  String key = L"\\" + IdeKey() + piece;
-  if (piece.empty() && !key.empty() && key.back() == L'\\') key.pop_back();
-  return key;
-}
+String IdeSubKey(const String& piece) { return L"\\" + IdeKey() + piece; }
 
 const wchar_t* const kProductVersionValue = L"ProductVersion";
 const wchar_t* const kRootDirValue = L"RootDir";
 const wchar_t* const kLocalesKey = L"\\Software\\Embarcadero\\Locales";
 const LayoutEntry kLayoutEntries[3] = {
     {L"Toolbars", nullptr}, {L"ToolForm", L"Collapsed Categories"}, {L"ToolForm\\Mapping", nullptr}};
-
-String LayoutTreeOf(const String& key) {
-  const String top = IdeSubKey(String());
-  if (key.size() <= top.size() + 1 || AsciiLowerCase(key.substr(0, top.size())) != AsciiLowerCase(top) ||
-      key[top.size()] != L'\\')
-    return String();
-  return key.substr(0, key.find(L'\\', top.size() + 1));
-}
 
 const wchar_t* const kIdeProgram = L"bin\\bds.exe";
 

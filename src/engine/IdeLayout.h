@@ -18,8 +18,8 @@ namespace IdeLayout {
 // message table, read here alone).
 String IdeKey();
 // A key below the IDE's key as an absolute path in the hive
-// ("\Software\...\15.0\Toolbars"); "" gives the IDE's key itself, without
-// its trailing backslash.
+// ("\Software\...\15.0\Toolbars"); "" gives the IDE's key itself, with its
+// trailing backslash.
 String IdeSubKey(const String& piece);
 // The IDE's registration: both values under its key.
 extern const wchar_t* const kProductVersionValue;  // "ProductVersion"
@@ -33,12 +33,10 @@ struct LayoutEntry {
   const wchar_t* value;  // nullptr: the whole key
 };
 // "Toolbars", the value "Collapsed Categories" of "ToolForm", and
-// "ToolForm\Mapping", in the order they are reset.
+// "ToolForm\Mapping", in the order they are reset. The keys directly below
+// the IDE's key that hold them ("Toolbars", "ToolForm") are what an undo of
+// the reset writes back whole.
 extern const LayoutEntry kLayoutEntries[3];
-// The key directly below the IDE's key that holds a layout entry's key (both
-// absolute): what an undo of the reset writes back whole. "" for a key that
-// is not below the IDE's key.
-String LayoutTreeOf(const String& key);
 
 // The IDE's program, relative to the IDE root, and the build of it the pack is
 // made for (a setting of the message table, read here alone).

@@ -348,7 +348,8 @@ bool RemoveFolderConfined(const RecordFields& r, const String&) { return Rule::I
 String KeyToRestore(const String& key) {
   TRegistry r(kKeyRead);
   r.SetRootKey(kHkeyCurrentUser);
-  const String top = IdeLayout::IdeSubKey(String());
+  String top = IdeLayout::IdeSubKey(String());
+  top.pop_back();  // the IDE's key without its trailing backslash
   String highest = key;
   for (String k = key; !r.KeyExists(k);) {
     highest = k;
@@ -358,16 +359,20 @@ String KeyToRestore(const String& key) {
   }
   return highest;
 }
+// The keys whose trees hold every item: each item's key, unless it lies below
+// another item's key ("ToolForm\Mapping" below "ToolForm").
+bool BelowAnotherItem(const RegistryItem& item, const std::vector<RegistryItem>& items) {
+  return std::any_of(items.begin(), items.end(), [&](const RegistryItem& other) {
+    return item.key.size() > other.key.size() && item.key[other.key.size()] == L'\\' &&
+           item.key.compare(0, other.key.size(), other.key) == 0;
+  });
+}
 Records ResetLayoutJournal(const PlanStep& s, const StepContext&) {
-  std::vector<String> trees;
-  for (const auto& item : s.registryItems) {
-    const String tree = IdeLayout::LayoutTreeOf(item.key);
-    if (std::find(trees.begin(), trees.end(), tree) == trees.end()) trees.push_back(tree);
-  }
   Records records;
-  for (const auto& tree : trees) {
+  for (const auto& item : s.registryItems) {
+    if (BelowAnotherItem(item, s.registryItems)) continue;
     RecordFields r{L"reset-layout"};
-    AppendSnapshotFields(TakeRegistrySnapshot(KeyToRestore(tree), true), r);
+    AppendSnapshotFields(TakeRegistrySnapshot(KeyToRestore(item.key), true), r);
     records.push_back(std::move(r));
   }
   return records;

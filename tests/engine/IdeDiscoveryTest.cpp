@@ -15,26 +15,24 @@ namespace {
 const wchar_t* const kIdeKey = L"Software\\Embarcadero\\BDS\\15.0";
 
 // Probes over a scripted registration that record what they were asked.
-struct ScriptedProbes {
+struct ScriptedProbes : IIdeProbes {
   String productVersion = L"21.0";
   String rootDir = L"C:\\Studio\\";
   std::map<String, String> versions;
   std::vector<String> asked;
 
-  IdeProbes Probes() {
-    return {[this](const String& key, const String& value) {
-              asked.push_back(L"setting " + key + value);
-              return productVersion;
-            },
-            [this] {
-              asked.push_back(L"root");
-              return rootDir;
-            },
-            [this](const String& file) {
-              asked.push_back(L"version " + file);
-              const auto it = versions.find(file);
-              return it == versions.end() ? String() : it->second;
-            }};
+  String ReadIdeSetting(const String& key, const String& value) override {
+    asked.push_back(L"setting " + key + value);
+    return productVersion;
+  }
+  String ReadIdeRootDir() override {
+    asked.push_back(L"root");
+    return rootDir;
+  }
+  String GetFileVersionText(const String& file) override {
+    asked.push_back(L"version " + file);
+    const auto it = versions.find(file);
+    return it == versions.end() ? String() : it->second;
   }
 };
 
@@ -72,7 +70,7 @@ TEST(IdeDiscovery, AsksEachProbeOnlyAfterTheOneBeforeFoundItsValue) {
     probes.productVersion = c.productVersion;
     probes.rootDir = c.rootDir;
     probes.versions[L"C:\\Studio\\bin\\bds.exe"] = c.bdsVersion;
-    const IdeFindings found = FindIde(probes.Probes());
+    const IdeFindings found = FindIde(probes);
     EXPECT_EQ(probes.asked, c.asked);
     EXPECT_EQ(found.registered, c.registered);
     EXPECT_EQ(found.rootDir, c.root);
