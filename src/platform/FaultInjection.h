@@ -38,8 +38,8 @@ namespace FaultInjection {
 // Raised instead of a failure when the armed call is to end the operation as
 // a killed process would: nothing after it runs, no rollback included. Only
 // tests arm it. It is deliberately not a std::exception: an operation takes
-// back only errors and lets anything else through untouched (Transaction.h),
-// and no error report takes it.
+// back only errors and lets anything else through untouched, and no error
+// report takes it.
 struct SimulatedKill {};
 
 // Arms a fault: the nth call (1 = the next one) of kind, counted from now,
