@@ -1,6 +1,7 @@
 #include "IdeRegistry.h"
 
 #include "IdeLayout.h"
+#include "Registry.h"
 #include "RegistryEx.h"
 
 namespace {
@@ -25,7 +26,10 @@ std::vector<RegistryItem> LayoutEntries() {
 }
 
 void SetIdeLocale(const std::vector<RegistryItem>& values, const String& code) {
-  for (const auto& v : values) RegistryEx::WriteString(kCurrentUser, v.key, v.value, code);
+  TRegistry r(kKeyRead);
+  r.SetRootKey(kHkeyCurrentUser);
+  for (const auto& v : values)
+    if (r.OpenKeyReadOnly(v.key) && r.ValueExists(v.value)) RegistryEx::WriteString(kCurrentUser, v.key, v.value, code);
 }
 
 void ResetIdeLayout(const std::vector<RegistryItem>& entries) {

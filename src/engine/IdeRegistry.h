@@ -1,7 +1,8 @@
 // The IDE's per-user registry settings that the two localization operations
 // change: the locale values and three pieces of the saved window layout. The
-// plan lists them once (what is there when it is made); the run changes
-// exactly what the plan lists, so the preview and the run are one list.
+// plan lists them once (what is there when it is made); the run changes only
+// what the plan lists, so the preview and the run are one list: an entry
+// made after planning is left alone, and one gone since is not made again.
 #pragma once
 
 #include <vector>
@@ -23,9 +24,10 @@ std::vector<RegistryItem> LocaleValues();
 // "ToolForm\Mapping" key of the IDE's settings, whether they exist or not.
 std::vector<RegistryItem> LayoutEntries();
 
-// Writes code ("CHS" or "EN") into each of the values as a string. A refused
-// write raises the registry layer's error after the values before it were
-// written.
+// Writes code ("CHS" or "EN") into each of the values that is still there, as
+// a string; a value gone since it was listed is not made again (the locales
+// key never gets a value of the tool's own). A refused write raises the
+// registry layer's error after the values before it were written.
 void SetIdeLocale(const std::vector<RegistryItem>& values, const String& code);
 // Deletes each entry, a key with everything below it or a value. Never raises:
 // what is missing, or cannot be deleted, stays as it is.

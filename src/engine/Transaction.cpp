@@ -401,7 +401,8 @@ bool ResetLayoutConfined(const RecordFields& r, const String&) {
 }
 
 // ---- SetLocale: write the language code into the locale values the plan
-// lists (a value added since is left alone). Undo: the values as they were,
+// lists that are still there (a value added since is left alone, one deleted
+// since is not made again). Undo: the values as they were,
 // in place; values the write added go. A record may name only the locales
 // key, its values alone.
 Records SetLocaleJournal(const PlanStep& s, const StepContext&) {

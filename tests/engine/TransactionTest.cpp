@@ -1139,10 +1139,11 @@ std::vector<String> RegistryChanges(const OperationPlan& plan) {
 
 TEST_F(TransactionTest, TheRunChangesTheRegistryEntriesThePlanListedAndNoOthers) {
   // The registry steps run from the plan's list, not from a second look at
-  // the registry: what the preview showed is what is done. After planning, a
-  // locale value is added (not listed: left alone), a listed one is deleted
-  // (listed: written again), and layout keys are made again (listed whether
-  // they existed or not: deleted).
+  // the registry: what the preview showed is what is done, and nothing else.
+  // After planning, a locale value is added (not listed: left alone), a
+  // listed one is deleted (it stays deleted: the locales key never gets a
+  // value of the tool's own), and layout keys and the value are made again
+  // (listed whether they existed or not: deleted).
   const String locales = L"\\Software\\Embarcadero\\Locales\\";
   const String bdsValue = L"C:\\Program Files\\Embarcadero\\Studio\\15.0\\bin\\bds.exe";
   for (const Op op : {Op::Switch, Op::Restore}) {
@@ -1183,7 +1184,7 @@ TEST_F(TransactionTest, TheRunChangesTheRegistryEntriesThePlanListedAndNoOthers)
     ApplyPlan(plan, host);
     EXPECT_EQ(LocaleValue(L"Added later"), L"DE");
     EXPECT_EQ(LocaleValue(bdsValue), code);
-    EXPECT_EQ(LocaleValue(L"Other"), code);
+    EXPECT_EQ(LocaleValue(L"Other"), L"<missing>");
     EXPECT_FALSE(KeyExists(String(kBds) + L"\\Toolbars"));
     EXPECT_FALSE(KeyExists(String(kBds) + L"\\ToolForm\\Mapping"));
     EXPECT_FALSE(ValueExists(String(kBds) + L"\\ToolForm", L"Collapsed Categories"));
