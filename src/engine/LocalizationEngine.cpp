@@ -1,32 +1,49 @@
 #include "LocalizationEngine.h"
 
-#include "IdeLock.h"
 #include "MessageTable.h"
 
 namespace {
 
+OperationPlan PlanFor(const InstallContext& context, OperationKind kind, const RestoreOptions& options,
+                      IdeLanguage language) {
+  return kind == OperationKind::Switch ? PlanSwitch(context, language) : PlanRestore(context, options, language);
+}
+
+}  // namespace
+
+const OperationChecks::Findings& OperationStart::PackFindings() {
+  if (!pack_) pack_ = kind_ == OperationKind::Switch ? OperationChecks::CheckPack(context_.ToolDir) : OperationChecks::Findings();
+  return *pack_;
+}
+
+OperationStart AskToStart(const InstallContext& context, OperationKind kind) {
+  OperationStart start;
+  start.kind_ = kind;
+  start.context_ = context;
+  start.locked_ = LockIde(context, start.lock_, start.lockMessage_);
+  start.language_ = InstalledLanguage(context);
+  start.refusal_ = StateRefusal(kind, start.language_);
+  return start;
+}
+
 // Plans, checks and applies under the IDE's operation lock. An IDE folder
 // that cannot be opened for the lock is refused by the checks with their own
 // reason; should they find nothing, the missing lock refuses: nothing is
-// applied without it. Returns what the completion message adds.
-String RunOperation(const InstallContext& context, IEngineHost& host, const RestoreOptions* restore) {
-  OperationLock lock;
-  String lockMessage;
-  const IdeLockState locked = LockIde(context, lock, lockMessage);
-  if (locked == IdeLockState::Busy) throw EOperationBusy(lockMessage);
-  const OperationPlan planned = restore ? PlanRestore(context, *restore) : PlanSwitch(context);
-  const std::vector<String> findings = CheckBeforeChange(context, planned);
+// applied without it.
+String RunOperation(OperationStart& start, IEngineHost& host, const RestoreOptions& options) {
+  if (start.locked_ == IdeLockState::Busy) throw EOperationBusy(start.lockMessage_);
+  const OperationPlan planned = PlanFor(start.context_, start.kind_, options, start.language_);
+  const std::vector<Finding> findings =
+      CheckBeforeChange(start.context_, planned, [&start] { return start.PackFindings(); });
   // Missing kept originals alone: a refusal the user may answer.
   if (findings.size() == 1 && planned.problems.size() == 1 && !planned.missingOriginals.empty())
-    throw EOriginalsMissing(findings[0], planned.missingOriginals);
+    throw EOriginalsMissing(findings[0].text, planned.missingOriginals);
   RefuseOnFindings(findings);
-  if (locked != IdeLockState::Locked) throw EOperationRefused(lockMessage);
+  if (start.locked_ != IdeLockState::Locked) throw EOperationRefused(RefusalKind::LockUnavailable, start.lockMessage_);
   const String journalStays = ApplyPlan(planned, host);
   const String notes = CompletionNotes(planned);
   return journalStays.empty() ? notes : notes.empty() ? journalStays : notes + L"\r\n" + journalStays;
 }
-
-}  // namespace
 
 String CompletionNotes(const OperationPlan& plan) {
   String notes;
@@ -42,9 +59,19 @@ String CompletionNotes(const OperationPlan& plan) {
 }
 
 String SwitchToChinese(const InstallContext& context, IEngineHost& host) {
-  return RunOperation(context, host, nullptr);
+  OperationStart start = AskToStart(context, OperationKind::Switch);
+  return RunOperation(start, host);
 }
 
 String RestoreEnglish(const InstallContext& context, IEngineHost& host, const RestoreOptions& options) {
-  return RunOperation(context, host, &options);
+  OperationStart start = AskToStart(context, OperationKind::Restore);
+  return RunOperation(start, host, options);
+}
+
+OperationPreview PreviewOperation(const InstallContext& context, OperationKind kind, const RestoreOptions& options) {
+  OperationPreview preview;
+  preview.language = InstalledLanguage(context);
+  preview.plan = PlanFor(context, kind, options, preview.language);
+  preview.findings = CheckBeforeChange(context, preview.plan);
+  return preview;
 }

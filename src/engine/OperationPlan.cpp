@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "BeforeChange.h"
 #include "FileSystemNative.h"
 #include "IdeLayout.h"
 #include "LogFile.h"
@@ -398,18 +399,12 @@ std::uint64_t OperationPlan::BytesToWrite() const {
   return total;
 }
 
-OperationPlan PlanSwitch(const InstallContext& context) {
+OperationPlan PlanSwitch(const InstallContext& context) { return PlanSwitch(context, InstalledLanguage(context)); }
+
+OperationPlan PlanSwitch(const InstallContext& context, IdeLanguage language) {
   Planner p(context, OperationKind::Switch);
-  switch (InstalledLanguage(context)) {
-    case IdeLanguage::Unfinished:
-      p.plan.stateRefusal = LoadMessageText(TextId::UnfinishedPending);
-      return std::move(p.plan);
-    case IdeLanguage::Chinese:
-      p.plan.stateRefusal = LoadMessageText(TextId::AlreadyChinese);
-      return std::move(p.plan);
-    case IdeLanguage::English:
-      break;
-  }
+  p.plan.stateRefusal = StateRefusal(OperationKind::Switch, language);
+  if (p.plan.stateRefusal) return std::move(p.plan);
   const String state = Layout::kStateFolder;
   const String kept = state + L"\\" + Layout::kKeptFolderName;
   p.NeedFolder(state);
@@ -494,17 +489,13 @@ OperationPlan PlanSwitch(const InstallContext& context) {
 }
 
 OperationPlan PlanRestore(const InstallContext& context, const RestoreOptions& options) {
+  return PlanRestore(context, options, InstalledLanguage(context));
+}
+
+OperationPlan PlanRestore(const InstallContext& context, const RestoreOptions& options, IdeLanguage language) {
   Planner p(context, OperationKind::Restore);
-  switch (InstalledLanguage(context)) {
-    case IdeLanguage::Unfinished:
-      p.plan.stateRefusal = LoadMessageText(TextId::UnfinishedPending);
-      return std::move(p.plan);
-    case IdeLanguage::English:
-      p.plan.stateRefusal = LoadMessageText(TextId::AlreadyEnglish);
-      return std::move(p.plan);
-    case IdeLanguage::Chinese:
-      break;
-  }
+  p.plan.stateRefusal = StateRefusal(OperationKind::Restore, language);
+  if (p.plan.stateRefusal) return std::move(p.plan);
   p.NeedFolder(Layout::kStateFolder);
   std::vector<InstalledEntry> entries;
   const InstalledListState listState = ReadInstalledList(context, entries);
