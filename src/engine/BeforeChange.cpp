@@ -133,10 +133,10 @@ std::vector<String> IdeFoldersOf(const OperationPlan& plan) {
 // inside a folder that is removed whole are not tried one by one: the folder
 // is moved aside in one rename, which a program holding one of them open
 // makes fail, and the operation is then taken back naming it.
-OperationChecks::CheckRequest RequestOf(const OperationPlan& plan, std::function<OperationChecks::Findings()> pack) {
+OperationChecks::CheckRequest RequestOf(const OperationPlan& plan, const OperationChecks::Findings* packFindings) {
   OperationChecks::CheckRequest r;
   r.readsPack = plan.kind == OperationKind::Switch;
-  r.packFindings = std::move(pack);
+  r.packFindings = packFindings;
   for (const PlanStep& s : plan.steps) {
     if (s.kind == StepKind::ReplaceFile || s.kind == StepKind::DeleteFile) r.filesToWrite.push_back(s.target);
     if (s.kind == StepKind::MoveFile || s.kind == StepKind::KeepFile) r.filesToWrite.push_back(s.source);
@@ -165,27 +165,31 @@ std::optional<Finding> StateRefusal(OperationKind kind, IdeLanguage language) {
   return std::nullopt;
 }
 
-std::vector<Finding> CheckBeforeChange(const InstallContext& context, const OperationPlan& plan,
-                                       std::function<OperationChecks::Findings()> packFindings) {
-  if (auto root = OperationChecks::CheckIdeRootForm(context.IdeRootDir)) return {{RefusalKind::IdeRootForm, std::move(*root)}};
+CheckOutcome CheckBeforeChange(const InstallContext& context, const OperationPlan& plan,
+                               const OperationChecks::Findings* packFindings) {
+  if (auto root = OperationChecks::CheckIdeRootForm(context.IdeRootDir)) return {RefusalKind::IdeRootForm, {std::move(*root)}};
   if (plan.stateRefusal) {
     // The IDE's state is said alone, unless the pack is the IDE's own folder.
-    if (auto same = OperationChecks::CheckPackIsIdeRoot(context)) return {std::move(*same)};
-    return {*plan.stateRefusal};
+    const Finding said = OperationChecks::CheckPackIsIdeRoot(context).value_or(*plan.stateRefusal);
+    return {said.kind, {said.text}};
   }
-  return OperationChecks::CheckBeforeChange(context, RequestOf(plan, std::move(packFindings)));
+  return OperationChecks::CheckBeforeChange(context, RequestOf(plan, packFindings));
 }
 
-std::optional<Finding> RefusalFromFindings(const std::vector<Finding>& findings) {
-  if (findings.empty()) return std::nullopt;
+String EntryLines(const std::vector<String>& paths) {
+  String lines;
+  for (const auto& p : paths) lines += (lines.empty() ? L"" : L"\r\n") + FormatMessageText(TextId::StateFolderEntry, {p});
+  return lines;
+}
+
+std::optional<Finding> RefusalFromFindings(const CheckOutcome& findings) {
+  if (findings.texts.empty()) return std::nullopt;
   // The pack in the IDE's own folder and a refusal of the IDE's state (already
   // in that language, an unfinished operation) are said alone, as always.
-  if (findings.size() == 1 && SaidAlone(findings[0].kind)) return findings[0];
-  OperationChecks::Findings texts;
-  for (const auto& f : findings) texts.push_back(f.text);
-  return Finding{findings.size() == 1 ? findings[0].kind : RefusalKind::Finding, OperationChecks::ComposeRefusal(texts)};
+  if (SaidAlone(findings.kind)) return Finding{findings.kind, findings.texts[0]};
+  return Finding{findings.kind, OperationChecks::ComposeRefusal(findings.texts)};
 }
 
-void RefuseOnFindings(const std::vector<Finding>& findings) {
+void RefuseOnFindings(const CheckOutcome& findings) {
   if (auto refusal = RefusalFromFindings(findings)) throw EOperationRefused(refusal->kind, std::move(refusal->text));
 }

@@ -7,7 +7,6 @@
 // folder and the reason, with its kind (OperationErrors.h).
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -26,15 +25,18 @@ std::optional<Finding> StateRefusal(OperationKind kind, IdeLanguage language);
 // The findings that keep the plan from being applied; empty when it may run.
 // An IDE root that is no full path of a drive, a state refusal (already in
 // that language, an unfinished operation) or a pack in the IDE's own folder
-// comes alone: nothing else matters then. packFindings, when set, gives the
-// pack's findings in place of checking the pack again.
-std::vector<Finding> CheckBeforeChange(const InstallContext& context, const OperationPlan& plan,
-                                       std::function<OperationChecks::Findings()> packFindings = {});
+// comes alone: nothing else matters then. packFindings, when set, are the
+// pack's findings, checked once already (CheckRequest::packFindings).
+CheckOutcome CheckBeforeChange(const InstallContext& context, const OperationPlan& plan,
+                               const OperationChecks::Findings* packFindings = nullptr);
+
+// Paths as a message lists them: one line each, indented (StateFolderEntry).
+String EntryLines(const std::vector<String>& paths);
 
 // The refusal that findings make, nothing when there are none: a finding
 // said alone (SaidAlone) as its own text; others under the refusal heading,
 // one per line, at most ten and the number of the others. One finding gives
 // its kind, several the kind Finding.
-std::optional<Finding> RefusalFromFindings(const std::vector<Finding>& findings);
+std::optional<Finding> RefusalFromFindings(const CheckOutcome& findings);
 // Raises EOperationRefused with that refusal when there is one.
-void RefuseOnFindings(const std::vector<Finding>& findings);
+void RefuseOnFindings(const CheckOutcome& findings);

@@ -12,19 +12,19 @@ OperationPlan PlanFor(const InstallContext& context, OperationKind kind, const R
 }  // namespace
 
 const OperationChecks::Findings& OperationStart::PackFindings() {
-  if (!pack_) pack_ = kind_ == OperationKind::Switch ? OperationChecks::CheckPack(context_.ToolDir) : OperationChecks::Findings();
+  if (!pack_) pack_.emplace(kind_ == OperationKind::Switch ? OperationChecks::CheckPack(context_.ToolDir) : OperationChecks::Findings());
   return *pack_;
 }
 
-OperationStart AskToStart(const InstallContext& context, OperationKind kind) {
-  OperationStart start;
-  start.kind_ = kind;
-  start.context_ = context;
-  start.locked_ = LockIde(context, start.lock_, start.lockMessage_);
-  start.language_ = InstalledLanguage(context);
-  start.refusal_ = StateRefusal(kind, start.language_);
-  return start;
-}
+// The lock first, then the language read under it.
+OperationStart::OperationStart(const InstallContext& context, OperationKind kind)
+    : kind_(kind),
+      context_(context),
+      locked_(LockIde(context, lock_, lockMessage_)),
+      language_(InstalledLanguage(context)),
+      refusal_(StateRefusal(kind, language_)) {}
+
+OperationStart AskToStart(const InstallContext& context, OperationKind kind) { return OperationStart(context, kind); }
 
 // Plans, checks and applies under the IDE's operation lock. An IDE folder
 // that cannot be opened for the lock is refused by the checks with their own
@@ -33,11 +33,12 @@ OperationStart AskToStart(const InstallContext& context, OperationKind kind) {
 String RunOperation(OperationStart& start, IEngineHost& host, const RestoreOptions& options) {
   if (start.locked_ == IdeLockState::Busy) throw EOperationBusy(start.lockMessage_);
   const OperationPlan planned = PlanFor(start.context_, start.kind_, options, start.language_);
-  const std::vector<Finding> findings =
-      CheckBeforeChange(start.context_, planned, [&start] { return start.PackFindings(); });
+  // The switch's pack, checked once for the start (the companion asked first).
+  const OperationChecks::Findings* pack = start.kind_ == OperationKind::Switch ? &start.PackFindings() : nullptr;
+  const CheckOutcome findings = CheckBeforeChange(start.context_, planned, pack);
   // Missing kept originals alone: a refusal the user may answer.
-  if (findings.size() == 1 && planned.problems.size() == 1 && !planned.missingOriginals.empty())
-    throw EOriginalsMissing(findings[0].text, planned.missingOriginals);
+  if (findings.texts.size() == 1 && planned.problems.size() == 1 && !planned.missingOriginals.empty())
+    throw EOriginalsMissing(findings.texts[0], planned.missingOriginals);
   RefuseOnFindings(findings);
   if (start.locked_ != IdeLockState::Locked) throw EOperationRefused(RefusalKind::LockUnavailable, start.lockMessage_);
   const String journalStays = ApplyPlan(planned, host);
@@ -48,12 +49,7 @@ String RunOperation(OperationStart& start, IEngineHost& host, const RestoreOptio
 String CompletionNotes(const OperationPlan& plan) {
   String notes;
   const auto add = [&](const String& text) { notes += (notes.empty() ? L"" : L"\r\n") + text; };
-  if (!plan.missingOriginals.empty()) {
-    String names;
-    for (const auto& m : plan.missingOriginals)
-      names += (names.empty() ? L"" : L"\r\n") + FormatMessageText(TextId::StateFolderEntry, {m});
-    add(FormatMessageText(TextId::OriginalsNotPutBack, {names}));
-  }
+  if (!plan.missingOriginals.empty()) add(FormatMessageText(TextId::OriginalsNotPutBack, {EntryLines(plan.missingOriginals)}));
   if (!plan.changesKeptIn.empty()) add(FormatMessageText(TextId::ChangesKept, {plan.changesKeptIn}));
   return notes;
 }

@@ -60,12 +60,14 @@ class OperationStart {
  private:
   friend OperationStart AskToStart(const InstallContext& context, OperationKind kind);
   friend String RunOperation(OperationStart& start, IEngineHost& host, const RestoreOptions& options);
-  OperationKind kind_ = OperationKind::Switch;
+  OperationStart(const InstallContext& context, OperationKind kind);
+  // In this order: the lock is taken before the language is read.
+  OperationKind kind_;
   InstallContext context_;
   OperationLock lock_;
-  IdeLockState locked_ = IdeLockState::Unavailable;
   String lockMessage_;
-  IdeLanguage language_ = IdeLanguage::English;
+  IdeLockState locked_;
+  IdeLanguage language_;
   std::optional<Finding> refusal_;
   std::optional<OperationChecks::Findings> pack_;
 };
@@ -96,7 +98,7 @@ String CompletionNotes(const OperationPlan& plan);
 struct OperationPreview {
   IdeLanguage language = IdeLanguage::English;
   OperationPlan plan;
-  std::vector<Finding> findings;
+  CheckOutcome findings;
 };
 OperationPreview PreviewOperation(const InstallContext& context, OperationKind kind,
                                   const RestoreOptions& options = RestoreOptions());

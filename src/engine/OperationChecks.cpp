@@ -159,21 +159,19 @@ std::optional<String> CheckIdeRootForm(const String& ideRoot) {
   return FormatMessageText(TextId::IdeRootNotAbsolute, {ideRoot});
 }
 
-std::vector<Finding> CheckBeforeChange(const InstallContext& context, const CheckRequest& request) {
-  if (auto root = CheckIdeRootForm(context.IdeRootDir)) return {{RefusalKind::IdeRootForm, std::move(*root)}};
-  if (auto same = CheckPackIsIdeRoot(context)) return {std::move(*same)};
+CheckOutcome CheckBeforeChange(const InstallContext& context, const CheckRequest& request) {
+  if (auto root = CheckIdeRootForm(context.IdeRootDir)) return {RefusalKind::IdeRootForm, {std::move(*root)}};
+  if (auto same = CheckPackIsIdeRoot(context)) return {same->kind, {std::move(same->text)}};
   Findings out = FolderFindings(context, request.otherIdeFolders);
   Append(out, CheckInsideIdeRoot(context.IdeRootDir, request.ideFolders));
-  if (request.readsPack) Append(out, request.packFindings ? request.packFindings() : CheckPack(context.ToolDir));
+  if (request.readsPack) Append(out, request.packFindings ? *request.packFindings : CheckPack(context.ToolDir));
   Append(out, request.planProblems);
   PathLengthCheck paths;
   if (request.namePaths) request.namePaths(paths);
   Append(out, paths.Take());
   Append(out, CheckFilesWritable(request.filesToWrite));
   Append(out, CheckFreeSpace(context.IdeRootDir, request.bytesNeeded));
-  std::vector<Finding> typed;
-  for (auto& f : out) typed.push_back({RefusalKind::Finding, std::move(f)});
-  return typed;
+  return {RefusalKind::Finding, std::move(out)};
 }
 
 bool PackPresent(const String& toolDir) {

@@ -51,9 +51,9 @@ class PathLengthCheck {
 struct CheckRequest {
   // True for the switch, which copies from the language pack.
   bool readsPack = false;
-  // When set, gives the pack's findings of this operation, checked once
-  // already or on this first ask, in place of CheckPack.
-  std::function<Findings()> packFindings;
+  // When set, the pack's findings of this operation, checked once already:
+  // taken as they are instead of checking the pack again.
+  const Findings* packFindings = nullptr;
   // The IDE files the operation replaces, deletes, moves aside or backs up.
   std::vector<String> filesToWrite;
   // Gives the check every path the operation names: each file path (sources,
@@ -84,7 +84,7 @@ std::optional<String> CheckIdeRootForm(const String& ideRoot);
 // files, free space. A pack in the IDE's own folder is said alone (kind
 // SameFolder): nothing else matters then. Every other finding is of the kind
 // Finding.
-std::vector<Finding> CheckBeforeChange(const InstallContext& context, const CheckRequest& request);
+CheckOutcome CheckBeforeChange(const InstallContext& context, const CheckRequest& request);
 
 // True when any of the pack is there beside the tool: its "bin" or its
 // "Welcomepage" folder (CheckPack says what is missing of the rest).

@@ -37,6 +37,14 @@ struct Finding {
   bool operator==(const Finding&) const = default;
 };
 
+// What the checks before an operation found, with its kind: nothing (it may
+// run), one finding said alone (IdeRootForm, SameFolder, a state refusal), or
+// any number of findings (kind Finding).
+struct CheckOutcome {
+  RefusalKind kind = RefusalKind::Finding;
+  std::vector<String> texts;
+};
+
 // True for a finding that is said alone, as its own text (see RefusalKind).
 inline bool SaidAlone(RefusalKind kind) {
   return kind == RefusalKind::SameFolder || kind == RefusalKind::AlreadyChinese ||

@@ -538,9 +538,7 @@ OperationPlan PlanRestore(const InstallContext& context, const RestoreOptions& o
     for (const wchar_t* name : Layout::kBackedUpStyleSheets)
       expect(String(Layout::kStyleSheetFolder) + L"\\" + Layout::kBackupFolderName + L"\\" + name);
     if (!p.plan.missingOriginals.empty() && !options.acceptMissingOriginals) {
-      String names;
-      for (const auto& m : p.plan.missingOriginals) names += (names.empty() ? L"" : L"\r\n") + FormatMessageText(TextId::StateFolderEntry, {m});
-      p.Problem(FormatMessageText(TextId::KeptOriginalsMissing, {names}));
+      p.Problem(FormatMessageText(TextId::KeptOriginalsMissing, {EntryLines(p.plan.missingOriginals)}));
     }
   }
 

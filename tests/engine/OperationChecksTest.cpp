@@ -33,11 +33,7 @@ std::string Lines(const Findings& findings) {
   return s;
 }
 
-Findings Texts(const std::vector<Finding>& findings) {
-  Findings texts;
-  for (const auto& f : findings) texts.push_back(f.text);
-  return texts;
-}
+Findings Texts(const CheckOutcome& outcome) { return outcome.texts; }
 
 // ---------------------------------------------------------------- the pack
 
@@ -469,10 +465,10 @@ TEST(OperationChecks, CheckBeforeChangeRunsEveryCheckInOrder) {
   request.namePaths = [&](PathLengthCheck& paths) { paths.File(longPath); };
   request.planProblems = {L"what planning found"};
   request.bytesNeeded = 1ull << 50;
-  const std::vector<Finding> typed = CheckBeforeChange(l.Context(), request);
-  const Findings found = Texts(typed);
+  const CheckOutcome outcome = CheckBeforeChange(l.Context(), request);
+  EXPECT_EQ(outcome.kind, RefusalKind::Finding);
+  const Findings& found = outcome.texts;
   ASSERT_EQ(found.size(), 5u) << Lines(found);
-  for (const auto& f : typed) EXPECT_EQ(f.kind, RefusalKind::Finding) << WideToUtf8(f.text);
   EXPECT_EQ(found[0], Text(TextId::PackFolderMissing, {l.tool + L"bin"}));
   EXPECT_EQ(found[1], L"what planning found");
   EXPECT_EQ(found[2], Text(TextId::PathTooLong, {longPath, std::to_wstring(longPath.size()), L"247"}));
@@ -486,27 +482,25 @@ TEST(OperationChecks, CheckBeforeChangeRunsEveryCheckInOrder) {
   EXPECT_EQ(Lines(Texts(CheckBeforeChange(l.Context(), restore))), "");
   // The same folder is refused alone, whatever else the request holds, and
   // so is an IDE root that is no full path; each by its kind.
-  EXPECT_EQ(CheckBeforeChange(InstallContext{l.ide, l.ide, false}, request),
-            (std::vector<Finding>{{RefusalKind::SameFolder, LoadMessageText(TextId::SameFolderRefusal)}}));
-  EXPECT_EQ(CheckBeforeChange(InstallContext{l.tool, L"IDE\\", false}, request),
-            (std::vector<Finding>{{RefusalKind::IdeRootForm, Text(TextId::IdeRootNotAbsolute, {L"IDE\\"})}}));
+  const CheckOutcome same = CheckBeforeChange(InstallContext{l.ide, l.ide, false}, request);
+  EXPECT_EQ(same.kind, RefusalKind::SameFolder);
+  EXPECT_EQ(same.texts, Findings{LoadMessageText(TextId::SameFolderRefusal)});
+  const CheckOutcome root = CheckBeforeChange(InstallContext{l.tool, L"IDE\\", false}, request);
+  EXPECT_EQ(root.kind, RefusalKind::IdeRootForm);
+  EXPECT_EQ(root.texts, Findings{Text(TextId::IdeRootNotAbsolute, {L"IDE\\"})});
 }
 
-// The pack's findings that the caller already has are used as they are: the
-// pack is not looked at again.
+// The pack's findings checked once already are taken as they are: the pack
+// is not looked at again.
 TEST(OperationChecks, PackFindingsGivenAreNotCheckedAgain) {
   EngineLayout l;
   l.MakeIde();
   l.MakePack({});  // no bin: CheckPack would say so
   CheckRequest request;
   request.readsPack = true;
-  int asked = 0;
-  request.packFindings = [&] {
-    ++asked;
-    return Findings{L"known already"};
-  };
-  EXPECT_EQ(Texts(CheckBeforeChange(l.Context(), request)), Findings{L"known already"});
-  EXPECT_EQ(asked, 1);
+  const Findings known = {L"known already"};
+  request.packFindings = &known;
+  EXPECT_EQ(Texts(CheckBeforeChange(l.Context(), request)), known);
 }
 
 TEST(OperationChecks, RefusalListsFindingsUnderOneHeading) {

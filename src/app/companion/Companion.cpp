@@ -215,7 +215,7 @@ int Preview(bool toChinese, const CompanionArguments& args, const CompanionEnvir
   std::vector<String> refusals;
   if (!f.ide.versionMatches) refusals.push_back(LoadMessageText(TextId::CliRefusedIdeMissing));
   if (IdeRunning(env, f.ide)) refusals.push_back(LoadMessageText(TextId::CliIdeRunningRefusal));
-  for (const Finding& finding : preview.findings) refusals.push_back(finding.text);
+  for (const String& finding : preview.findings.texts) refusals.push_back(finding);
   const std::vector<PlannedChange> changes = ListChanges(plan);
   FileInspection::OpenCheck freeFailure;
   const std::optional<std::uint64_t> freeBytes = FileInspection::FreeBytes(f.ide.rootDir, freeFailure);
