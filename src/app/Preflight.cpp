@@ -8,8 +8,8 @@
 
 namespace {
 
-std::optional<InstallContext> Stop() {
-  AppSystem().EndProcess(0);
+std::optional<InstallContext> Stop(IAppSystem& sys) {
+  sys.EndProcess(0);
   return std::nullopt;
 }
 
@@ -28,13 +28,12 @@ String NotInstalledText() {
 
 }  // namespace
 
-std::optional<InstallContext> RunPreflightChecks() {
-  IAppSystem& sys = AppSystem();
+std::optional<InstallContext> RunPreflightChecks(IAppSystem& sys) {
   InstallContext found;
 
   if (!sys.IsAdministrator()) {
     sys.ShowMessageBox(LoadMessageText(TextId::AdminRequired), LoadMessageText(TextId::HintTitle), MB_ICONERROR);
-    return Stop();
+    return Stop(sys);
   }
 
   if (sys.IsUacEnabled()) sys.ShowMessageBox(LoadMessageText(TextId::UacAdvice), LoadMessageText(TextId::HintTitle), MB_ICONINFORMATION);
@@ -56,13 +55,13 @@ std::optional<InstallContext> RunPreflightChecks() {
                        [&sys](const String& exeName, const String& root) { return sys.KillProcessByName(exeName, root); });
     } else if (answer != IDNO) {
       // Cancel, or the box closed, which the system reports as Cancel.
-      return Stop();
+      return Stop(sys);
     }
   }
 
   if (sys.ReadIdeSetting(LoadMessageText(TextId::IdeKey), L"ProductVersion").empty()) {
     sys.MessageDialog(NotInstalledText());
-    return Stop();
+    return Stop(sys);
   }
 
   // A value without its trailing delimiter still names the IDE's folder; the
@@ -70,7 +69,7 @@ std::optional<InstallContext> RunPreflightChecks() {
   found.IdeRootDir = IdeRootFromRegistry(sys.ReadIdeRootDir());
   if (found.IdeRootDir.empty()) {
     sys.MessageDialog(NotInstalledText());
-    return Stop();
+    return Stop(sys);
   }
 
   const String version = sys.GetFileVersionText(found.IdeRootDir + L"bin\\bds.exe");
@@ -78,7 +77,7 @@ std::optional<InstallContext> RunPreflightChecks() {
   if (version != expected) {
     sys.MessageDialog(
         FormatText(LoadMessageText(TextId::IdeWrongVersion), {LoadMessageText(TextId::Edition), version, expected}));
-    return Stop();
+    return Stop(sys);
   }
 
   // The executable's directory, with its trailing delimiter.

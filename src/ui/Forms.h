@@ -13,7 +13,8 @@
 //       RegisterHandler(L"FormCreate", [this](TObject* s) { FormCreate(s); });
 //     }
 //   };
-//   Application->CreateForm(MainForm, L"TMAINFORM");
+//   TMainForm* form = nullptr;
+//   Application->CreateForm(form, L"TMAINFORM");
 //
 // Building makes the window and all controls (hidden), binds the fields and the
 // events, raises OnCreate, and then, unless the application was terminated,
@@ -27,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "Controls.h"
@@ -121,13 +123,15 @@ class TApplication {
   // Back to the system-colour look.
   void ResetStyle();
 
+
   // Builds form from the RCDATA resource of the executable; the first form
   // built becomes the main form. The application owns the form from the
   // call on, also when loading or building it fails (the error propagates).
   void CreateForm(TForm* form, const String& resourceName);
-  template <class T>
-  T* CreateForm(T*& reference, const String& resourceName) {
-    reference = new T();
+  // The same for a form of class T made from args (its constructor's inputs).
+  template <class T, class... Args>
+  T* CreateForm(T*& reference, const String& resourceName, Args&&... args) {
+    reference = new T(std::forward<Args>(args)...);
     CreateForm(static_cast<TForm*>(reference), resourceName);
     return reference;
   }

@@ -22,8 +22,8 @@ namespace gui {
 void InitApplication();
 
 // A test of the main window with a scripted system in place of the real one:
-// the system is installed for the test's lifetime, and the forms the test
-// built go when it ends. A test that builds the window keeps it in form.
+// the window the test builds is given sys, and the forms the test built go
+// when it ends. A test that builds the window keeps it in form.
 class ScriptedWindowTest : public ::testing::Test {
  protected:
   void SetUp() override { InitApplication(); }
@@ -49,7 +49,6 @@ class ScriptedWindowTest : public ::testing::Test {
   }
 
   ScriptedSystem sys;
-  ScopedSystem installed{sys};  // after sys: taken out before sys goes
   TMainForm* form = nullptr;
   std::vector<String> reported;  // see RecordReportedErrors
 };

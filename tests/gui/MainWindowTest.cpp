@@ -55,7 +55,7 @@ class MainWindowTest : public ScriptedWindowTest {
 
   // Builds the window as the program does; its creation runs the start-up checks.
   TMainForm* Open() {
-    Application->CreateForm(form, L"TMAINFORM");
+    Application->CreateForm(form, L"TMAINFORM", sys);
     Pump(100);
     return form;
   }
