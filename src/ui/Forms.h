@@ -122,7 +122,9 @@ class TApplication {
   void ApplyStyle(const TStyle& style);
   // Back to the system-colour look.
   void ResetStyle();
-
+  // The style in use (CurrentStyle) and whether one was applied (StyleApplied).
+  const TStyle& Style() const { return style_; }
+  bool IsStyleApplied() const { return styleApplied_; }
 
   // Builds form from the RCDATA resource of the executable; the first form
   // built becomes the main form. The application owns the form from the
@@ -173,8 +175,15 @@ class TApplication {
   HWND handle_ = nullptr;
   TForm* mainForm_ = nullptr;
   std::vector<std::unique_ptr<TForm>> forms_;
+  TStyle style_ = TStyle::Default();
+  bool styleApplied_ = false;
 };
 
+// The process's one application object, and the toolkit's one global: the
+// system calls the window procedures, hooks and the message dialog's loop
+// with nothing of ours but a window handle, and they reach the exception
+// report, the main form, the hidden application window and the style in use
+// through it. The programs and tests use it as the VCL's Application.
 extern TApplication* const Application;
 
 // The message dialog: modal, the text, one "OK" button, centred on the screen,
