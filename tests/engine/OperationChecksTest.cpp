@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+#include "BeforeChange.h"
 #include "CheckFixture.h"
 #include "EngineFixture.h"
 #include "FileInspection.h"
@@ -501,6 +502,39 @@ TEST(OperationChecks, PackFindingsGivenAreNotCheckedAgain) {
   const Findings known = {L"known already"};
   request.packFindings = &known;
   EXPECT_EQ(Texts(CheckBeforeChange(l.Context(), request)), known);
+}
+
+// What the user is told, by the kind of what the checks found: the pack in
+// the IDE's folder and the IDE's state alone as their own text, anything else
+// under the refusal heading; one finding keeps its kind.
+TEST(OperationChecks, RefusalSaysAloneWhatItsKindSaysAlone) {
+  const String heading = LoadMessageText(TextId::ChecksRefusal);
+  struct Case {
+    CheckOutcome found;
+    RefusalKind kind;
+    String text;
+  };
+  const Case cases[] = {
+      {{RefusalKind::SameFolder, {L"same"}}, RefusalKind::SameFolder, L"same"},
+      {{RefusalKind::AlreadyChinese, {L"chinese"}}, RefusalKind::AlreadyChinese, L"chinese"},
+      {{RefusalKind::AlreadyEnglish, {L"english"}}, RefusalKind::AlreadyEnglish, L"english"},
+      {{RefusalKind::Unfinished, {L"unfinished"}}, RefusalKind::Unfinished, L"unfinished"},
+      {{RefusalKind::IdeRootForm, {L"root"}}, RefusalKind::IdeRootForm, heading + L"\r\nroot"},
+      {{RefusalKind::Finding, {L"one", L"two"}}, RefusalKind::Finding, heading + L"\r\none\r\ntwo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.text));
+    EXPECT_EQ(RefusalFromFindings(c.found), (Finding{c.kind, c.text}));
+    try {
+      RefuseOnFindings(c.found);
+      ADD_FAILURE() << "not refused";
+    } catch (const EOperationRefused& e) {
+      EXPECT_EQ(e.Kind(), c.kind);
+      EXPECT_EQ(e.Message(), c.text);
+    }
+  }
+  EXPECT_FALSE(RefusalFromFindings(CheckOutcome{}).has_value());
+  EXPECT_NO_THROW(RefuseOnFindings(CheckOutcome{}));
 }
 
 TEST(OperationChecks, RefusalListsFindingsUnderOneHeading) {
