@@ -273,6 +273,8 @@ LRESULT CALLBACK ToolkitSubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, 
 }  // namespace
 
 const wchar_t* ToolkitClass(const String& name, UINT classStyle) {
+  // Window classes are registered once per process (the system keeps them
+  // until it ends), so the names registered are kept for the process too.
   static std::map<String, String> registered;
   auto it = registered.find(name);
   if (it != registered.end()) return it->second.c_str();
