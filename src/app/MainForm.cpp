@@ -109,6 +109,7 @@ void TMainForm::RunCommand(TObject* sender, TButton* button, OperationKind kind)
       const ProgressBarScope progress(*this);
       notes = RunStarted(start);
     }
+    start.Release();  // the IDE is free for others while the completion message is up
     log.Write(FormatMessageText(TextId::LogDone, {operation}));
     if (!notes.empty()) log.Write(notes);
     const String note = log.NotWrittenNote();
