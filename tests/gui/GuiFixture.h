@@ -33,19 +33,10 @@ class ScriptedWindowTest : public ::testing::Test {
     form = nullptr;
   }
 
-  // From here on, the application-wide exception report records the message
-  // of each error it is handed in reported ("?" for one that is no Exception)
-  // instead of showing it.
+  // From here on, the application-wide exception report records the text of
+  // each error it is handed in reported (ReportedText) instead of showing it.
   void RecordReportedErrors() {
-    Application->OnException = [this](std::exception_ptr e) {
-      try {
-        std::rethrow_exception(e);
-      } catch (const Exception& x) {
-        reported.push_back(x.Message());
-      } catch (...) {
-        reported.push_back(L"?");
-      }
-    };
+    Application->OnException = [this](std::exception_ptr e) { reported.push_back(ReportedText(e)); };
   }
 
   ScriptedSystem sys;

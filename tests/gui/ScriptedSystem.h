@@ -31,6 +31,20 @@ inline std::ostream& operator<<(std::ostream& os, const SystemCall& c) {
             << c.flags << std::dec << ")";
 }
 
+// The text an error handed to an exception report shows: an Exception's
+// message, another exception's what(), "?" for anything else.
+inline String ReportedText(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const Exception& e) {
+    return e.Message();
+  } catch (const std::exception& e) {
+    return Utf8ToWide(e.what());
+  } catch (...) {
+    return L"?";
+  }
+}
+
 class ScriptedSystem : public IAppSystem {
  public:
   // Probe results.
@@ -116,17 +130,7 @@ class ScriptedSystem : public IAppSystem {
     calls.push_back({L"dialog", text});
     if (onDialog) onDialog(text);
   }
-  void ReportException(std::exception_ptr error) override {
-    try {
-      std::rethrow_exception(error);
-    } catch (const Exception& e) {
-      calls.push_back({L"report", e.Message()});
-    } catch (const std::exception& e) {
-      calls.push_back({L"report", Utf8ToWide(e.what())});
-    } catch (...) {
-      calls.push_back({L"report", L"?"});
-    }
-  }
+  void ReportException(std::exception_ptr error) override { calls.push_back({L"report", ReportedText(error)}); }
   void EndProcess(UINT exitCode) override { calls.push_back({L"end", std::to_wstring(exitCode)}); }
   bool OpenInDesktopShell(const String& link) override {
     calls.push_back({L"shell", link});
