@@ -33,8 +33,10 @@ OperationStart AskToStart(const InstallContext& context, OperationKind kind) { r
 String RunOperation(OperationStart& start, IEngineHost& host, const RestoreOptions& options) {
   if (start.locked_ == IdeLockState::Busy) throw EOperationBusy(start.lockMessage_);
   const OperationPlan planned = PlanFor(start.context_, start.kind_, options, start.language_);
-  // The switch's pack, checked once for the start (the companion asked first).
-  const OperationChecks::Findings* pack = start.kind_ == OperationKind::Switch ? &start.PackFindings() : nullptr;
+  // The switch's pack, checked once for the start (the companion asked
+  // first); a start the IDE's state refuses is refused without it.
+  const OperationChecks::Findings* pack =
+      start.kind_ == OperationKind::Switch && !start.refusal_ ? &start.PackFindings() : nullptr;
   const CheckOutcome findings = CheckBeforeChange(start.context_, planned, pack);
   // Missing kept originals alone: a refusal the user may answer.
   if (findings.texts.size() == 1 && planned.problems.size() == 1 && !planned.missingOriginals.empty())
