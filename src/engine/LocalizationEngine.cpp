@@ -2,15 +2,6 @@
 
 #include "MessageTable.h"
 
-namespace {
-
-OperationPlan PlanFor(const InstallContext& context, OperationKind kind, const RestoreOptions& options,
-                      IdeLanguage language) {
-  return kind == OperationKind::Switch ? PlanSwitch(context, language) : PlanRestore(context, options, language);
-}
-
-}  // namespace
-
 const OperationChecks::Findings& OperationStart::PackFindings() {
   if (!pack_) pack_.emplace(kind_ == OperationKind::Switch ? OperationChecks::CheckPack(context_.ToolDir) : OperationChecks::Findings());
   return *pack_;
@@ -32,7 +23,9 @@ OperationStart AskToStart(const InstallContext& context, OperationKind kind) { r
 // applied without it.
 String RunOperation(OperationStart& start, IEngineHost& host, const RestoreOptions& options) {
   if (start.locked_ == IdeLockState::Busy) throw EOperationBusy(start.lockMessage_);
-  const OperationPlan planned = PlanFor(start.context_, start.kind_, options, start.language_);
+  const OperationPlan planned = start.kind_ == OperationKind::Switch
+                                    ? PlanSwitch(start.context_, start.language_)
+                                    : PlanRestore(start.context_, options, start.language_);
   // The switch's pack, checked once for the start (the companion asked
   // first); a start the IDE's state refuses is refused without it.
   const OperationChecks::Findings* pack =
@@ -64,12 +57,4 @@ String SwitchToChinese(const InstallContext& context, IEngineHost& host) {
 String RestoreEnglish(const InstallContext& context, IEngineHost& host, const RestoreOptions& options) {
   OperationStart start = AskToStart(context, OperationKind::Restore);
   return RunOperation(start, host, options);
-}
-
-OperationPreview PreviewOperation(const InstallContext& context, OperationKind kind, const RestoreOptions& options) {
-  OperationPreview preview;
-  preview.language = InstalledLanguage(context);
-  preview.plan = PlanFor(context, kind, options, preview.language);
-  preview.findings = CheckBeforeChange(context, preview.plan);
-  return preview;
 }

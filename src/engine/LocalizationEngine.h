@@ -5,8 +5,8 @@
 //   ask       AskToStart: the one question a front end asks before an
 //             operation, may it start and if not, why (a typed refusal);
 //   plan      PlanSwitch / PlanRestore (OperationPlan.h): every change, as
-//             plain data, before anything changes; PreviewOperation for a
-//             preview;
+//             plain data, before anything changes; PreviewOperation
+//             (OperationPreview.h) for a preview;
 //   check     CheckBeforeChange (BeforeChange.h): the findings that refuse it;
 //   apply     ApplyPlan (Transaction.h): every step journaled and undone on
 //             failure; RecoverUnfinishedOperation takes back one that a
@@ -92,13 +92,3 @@ String SwitchToChinese(const InstallContext& context, IEngineHost& host);
 String RestoreEnglish(const InstallContext& context, IEngineHost& host, const RestoreOptions& options = RestoreOptions());
 // The additions of a completed operation's plan.
 String CompletionNotes(const OperationPlan& plan);
-
-// An operation as a preview shows it, changing nothing and taking no lock:
-// the IDE's language, the plan and what refuses it, each read once.
-struct OperationPreview {
-  IdeLanguage language = IdeLanguage::English;
-  OperationPlan plan;
-  CheckOutcome findings;
-};
-OperationPreview PreviewOperation(const InstallContext& context, OperationKind kind,
-                                  const RestoreOptions& options = RestoreOptions());

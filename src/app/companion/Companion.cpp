@@ -15,6 +15,7 @@
 #include "MessageTable.h"
 #include "OperationChecks.h"
 #include "OperationLog.h"
+#include "OperationPreview.h"
 #include "ProcessControl.h"
 #include "Probes.h"
 
