@@ -541,12 +541,12 @@ int main(int argc, char** argv) {
     CountingHost host, back;
     Settle();
     auto start = std::chrono::steady_clock::now();
-    if (!CheckBeforeChange(context, PlanSwitch(context)).empty()) std::printf("the switch would be refused\n");
+    if (!CheckBeforeChange(context, PlanSwitch(context)).texts.empty()) std::printf("the switch would be refused\n");
     checkSwitch.push_back(Seconds(start));
     EngineSwitch(context, host);
     Settle();
     start = std::chrono::steady_clock::now();
-    if (!CheckBeforeChange(context, PlanRestore(context)).empty()) std::printf("the restore would be refused\n");
+    if (!CheckBeforeChange(context, PlanRestore(context)).texts.empty()) std::printf("the restore would be refused\n");
     checkRestore.push_back(Seconds(start));
     EngineRestore(context, back);
   }

@@ -5,70 +5,45 @@
 #include "IdeLayout.h"
 #include "OperationLog.h"
 #include "ProcessControl.h"
-#include "LocalizationEngine.h"
 #include "Probes.h"
 #include "Forms.h"
 
-namespace {
-
-class RealSystem final : public IAppSystem {
- public:
-  bool IsAdministrator() override { return ::IsAdministrator(); }
-  bool IsUacEnabled() override { return ::IsUacEnabled(); }
-  bool IsWin64() override { return ::IsWin64(); }
-  String ReadIdeSetting(const String& key, const String& valueName) override {
-    return ::ReadIdeSetting(key, valueName);
-  }
-  String ReadIdeRootDir() override { return ::ReadIdeRootDir(); }
-  String GetFileVersionText(const String& fileName) override { return ::GetFileVersionText(fileName); }
-
-  bool IsProcessRunning(const String& exeName, const String& ideRoot) override {
-    return IsIdeProcessRunning(exeName, ideRoot);
-  }
-  bool KillProcessByName(const String& exeName, const String& ideRoot) override {
-    return EndIdeProcesses(exeName, ideRoot);
-  }
-  String GetModulePath() override { return TCommonFunctions::GetModulePath(); }
-
-  int ShowMessageBox(const String& text, const String& title, UINT flags) override {
-    return Application->MessageBox(text, title, flags);
-  }
-  void MessageDialog(const String& text) override { ::ShowMessage(text); }
-  void ReportException(std::exception_ptr error) override { Application->HandleException(error); }
-  // Ends at once: the window being created and the application object are
-  // left to the system instead of being torn down from inside their creation.
-  void EndProcess(UINT exitCode) override { ::ExitProcess(exitCode); }
-
-  bool OpenInDesktopShell(const String& link) override { return ::OpenInDesktopShell(link); }
-
-  String OperationLogPath() override { return OperationLog::DefaultPath(); }
-
-  String SwitchToChinese(const InstallContext& context, IEngineHost& host) override {
-    return ::SwitchToChinese(context, host);
-  }
-  String RestoreEnglish(const InstallContext& context, IEngineHost& host, bool acceptMissingOriginals) override {
-    RestoreOptions options;
-    options.acceptMissingOriginals = acceptMissingOriginals;
-    return ::RestoreEnglish(context, host, options);
-  }
-  RecoveryOutcome RecoverUnfinishedOperation(const InstallContext& context) override {
-    return ::RecoverUnfinishedOperation(context);
-  }
-};
-
-IAppSystem* installed = nullptr;
-
-}  // namespace
-
-IAppSystem& RealAppSystem() {
-  static RealSystem real;
-  return real;
+bool RealAppSystem::IsAdministrator() { return ::IsAdministrator(); }
+bool RealAppSystem::IsUacEnabled() { return ::IsUacEnabled(); }
+bool RealAppSystem::IsWin64() { return ::IsWin64(); }
+String RealAppSystem::ReadIdeSetting(const String& key, const String& valueName) {
+  return ::ReadIdeSetting(key, valueName);
 }
+String RealAppSystem::ReadIdeRootDir() { return ::ReadIdeRootDir(); }
+String RealAppSystem::GetFileVersionText(const String& fileName) { return ::GetFileVersionText(fileName); }
 
-IAppSystem& AppSystem() { return installed ? *installed : RealAppSystem(); }
+bool RealAppSystem::IsProcessRunning(const String& exeName, const String& ideRoot) {
+  return IsIdeProcessRunning(exeName, ideRoot);
+}
+bool RealAppSystem::KillProcessByName(const String& exeName, const String& ideRoot) {
+  return EndIdeProcesses(exeName, ideRoot);
+}
+String RealAppSystem::GetModulePath() { return TCommonFunctions::GetModulePath(); }
 
-IAppSystem* SetAppSystem(IAppSystem* system) {
-  IAppSystem* previous = installed;
-  installed = system;
-  return previous;
+int RealAppSystem::ShowMessageBox(const String& text, const String& title, UINT flags) {
+  return Application->MessageBox(text, title, flags);
+}
+void RealAppSystem::MessageDialog(const String& text) { ::ShowMessage(text); }
+void RealAppSystem::ReportException(std::exception_ptr error) { Application->HandleException(error); }
+void RealAppSystem::EndProcess(UINT exitCode) { ::ExitProcess(exitCode); }
+
+bool RealAppSystem::OpenInDesktopShell(const String& link) { return ::OpenInDesktopShell(link); }
+
+String RealAppSystem::OperationLogPath() { return OperationLog::DefaultPath(); }
+
+OperationStart RealAppSystem::AskToStart(const InstallContext& context, OperationKind kind) {
+  return ::AskToStart(context, kind);
+}
+String RealAppSystem::RunOperation(OperationStart& start, IEngineHost& host, bool acceptMissingOriginals) {
+  RestoreOptions options;
+  options.acceptMissingOriginals = acceptMissingOriginals;
+  return ::RunOperation(start, host, options);
+}
+RecoveryOutcome RealAppSystem::RecoverUnfinishedOperation(const InstallContext& context) {
+  return ::RecoverUnfinishedOperation(context);
 }

@@ -1,8 +1,9 @@
 // What the main window needs of the system outside it: the probes, process
 // control, the message windows, ending the process, the desktop shell, the two
-// localization operations and the recovery of an unfinished one. The program uses the real implementation; tests
-// install a scripted one with SetAppSystem so that nothing really exits,
-// launches or changes the machine.
+// localization operations and the recovery of an unfinished one. The program
+// passes the real implementation (RealAppSystem) to the main window, which
+// hands it to its start-up checks; tests pass a scripted one so that nothing
+// really exits, launches or changes the machine.
 #pragma once
 
 #include <exception>
@@ -12,6 +13,7 @@
 #include "EngineHost.h"
 #include "IdeDiscovery.h"
 #include "InstallContext.h"
+#include "LocalizationEngine.h"
 #include "Strings.h"
 #include "Transaction.h"
 
@@ -49,19 +51,37 @@ class IAppSystem : public IIdeProbes {
   // Where the operation log is written ("" for none).
   virtual String OperationLogPath() = 0;
 
-  // The localization operations.
-  // Each returns what the completion message adds (LocalizationEngine.h).
-  virtual String SwitchToChinese(const InstallContext& context, IEngineHost& host) = 0;
-  virtual String RestoreEnglish(const InstallContext& context, IEngineHost& host, bool acceptMissingOriginals) = 0;
+  // The localization operations (LocalizationEngine.h): the engine's answer
+  // whether one may start, and running one that may; it returns what the
+  // completion message adds.
+  virtual OperationStart AskToStart(const InstallContext& context, OperationKind kind) = 0;
+  virtual String RunOperation(OperationStart& start, IEngineHost& host, bool acceptMissingOriginals) = 0;
   // Takes back an operation that a killed process or a power loss left
   // unfinished (Transaction.h).
   virtual RecoveryOutcome RecoverUnfinishedOperation(const InstallContext& context) = 0;
 };
 
-// The implementation in use: the real one unless a test installed another.
-IAppSystem& AppSystem();
-// Installs another implementation (nullptr restores the real one); returns the
-// previously installed one (nullptr when the real one was in use).
-IAppSystem* SetAppSystem(IAppSystem* system);
 // The real implementation.
-IAppSystem& RealAppSystem();
+class RealAppSystem final : public IAppSystem {
+ public:
+  bool IsAdministrator() override;
+  bool IsUacEnabled() override;
+  bool IsWin64() override;
+  String ReadIdeSetting(const String& key, const String& valueName) override;
+  String ReadIdeRootDir() override;
+  String GetFileVersionText(const String& fileName) override;
+  bool IsProcessRunning(const String& exeName, const String& ideRoot) override;
+  bool KillProcessByName(const String& exeName, const String& ideRoot) override;
+  String GetModulePath() override;
+  int ShowMessageBox(const String& text, const String& title, UINT flags) override;
+  void MessageDialog(const String& text) override;
+  void ReportException(std::exception_ptr error) override;
+  // Ends at once: the window being created and the application object are
+  // left to the system instead of being torn down from inside their creation.
+  void EndProcess(UINT exitCode) override;
+  bool OpenInDesktopShell(const String& link) override;
+  String OperationLogPath() override;
+  OperationStart AskToStart(const InstallContext& context, OperationKind kind) override;
+  String RunOperation(OperationStart& start, IEngineHost& host, bool acceptMissingOriginals) override;
+  RecoveryOutcome RecoverUnfinishedOperation(const InstallContext& context) override;
+};

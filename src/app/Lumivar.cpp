@@ -2,6 +2,7 @@
 // assertion hook (its module's start-up code) when wWinMain runs.
 #include <windows.h>
 
+#include "AppSystem.h"
 #include "DiagnosticsLog.h"
 #include "Forms.h"
 #include "MainForm.h"
@@ -16,7 +17,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   Application->SetMainFormOnTaskbar(true);
   Application->SetStyle(L"Metropolis UI Green");
   // Creating the window runs its start-up checks, which may end the process.
-  Application->CreateForm(MainForm, L"TMAINFORM");
+  // The window reaches the system through this object, which lives until
+  // the message loop ends.
+  RealAppSystem system;
+  TMainForm* mainForm = nullptr;
+  Application->CreateForm(mainForm, L"TMAINFORM", system);
   Application->Run();
   return 0;
 }

@@ -2,15 +2,12 @@
 
 #include <commctrl.h>
 
-#include "AppSystem.h"
 #include "IdeLayout.h"
 #include "MessageTable.h"
 #include "OperationErrors.h"
 #include "OperationLog.h"
 #include "Preflight.h"
 #include "ScopeExit.h"
-
-TMainForm* MainForm = nullptr;
 
 const String QQContactLink = L"tencent://message/?uin=3307145226&Site=;Menu=yes";
 
@@ -27,7 +24,7 @@ constexpr int kIconOffsetY = -4;
 
 }  // namespace
 
-TMainForm::TMainForm() {
+TMainForm::TMainForm(IAppSystem& system) : system_(system) {
   RegisterFields(*this);
 
   RegisterHandler(L"btn_chsClick", TNotifyEvent([this](TObject* s) { btn_chsClick(s); }));
@@ -44,15 +41,15 @@ TMainForm::TMainForm() {
 
 void TMainForm::FormCreate(TObject* /*Sender*/) {
   try {
-    const std::optional<InstallContext> found = RunPreflightChecks();
+    const std::optional<InstallContext> found = RunPreflightChecks(system_);
     if (!found) return;  // the process has been ended
     context_ = *found;
 
     // An operation that a killed process or a power loss left half done is
     // taken back before the window shows; one dialog says so, or says what
     // is left and where (the commands then refuse until it is taken back).
-    const RecoveryOutcome recovered = AppSystem().RecoverUnfinishedOperation(context_);
-    if (!recovered.message.empty()) AppSystem().MessageDialog(recovered.message);
+    const RecoveryOutcome recovered = system_.RecoverUnfinishedOperation(context_);
+    if (!recovered.message.empty()) system_.MessageDialog(recovered.message);
 
     SetCaption(MainWindowCaption());
     StatusBar1->SetPanelText(0, LoadMessageText(TextId::IdleStatus));
@@ -73,38 +70,26 @@ void TMainForm::FormCreate(TObject* /*Sender*/) {
     // A failed step would leave the install context incomplete and the
     // commands working on it; report the error and end instead of opening
     // a half-prepared window.
-    AppSystem().ReportException(std::current_exception());
-    AppSystem().EndProcess(0);
+    system_.ReportException(std::current_exception());
+    system_.EndProcess(0);
   }
 }
 
 // ---------------------------------------------------------------- commands
 
-void TMainForm::btn_chsClick(TObject* Sender) { RunCommand(Sender, btn_chs, true); }
+void TMainForm::btn_chsClick(TObject* Sender) { RunCommand(Sender, btn_chs, OperationKind::Switch); }
 
-void TMainForm::btn_enClick(TObject* Sender) { RunCommand(Sender, btn_en, false); }
+void TMainForm::btn_enClick(TObject* Sender) { RunCommand(Sender, btn_en, OperationKind::Restore); }
 
-void TMainForm::RunCommand(TObject* sender, TButton* button, bool toChinese) {
+void TMainForm::RunCommand(TObject* sender, TButton* button, OperationKind kind) {
   // However the command ends (done, refused, failed), the keyboard focus is
   // back on its button once the window is enabled again: disabling the
   // window took it away.
   const ScopeExit focusBack([button] { button->SetFocus(); });
-  IAppSystem& sys = AppSystem();
-  const IdeLanguage language = InstalledLanguage(context_);
-  if (language == IdeLanguage::Unfinished) {
-    // Neither command starts while an operation is not taken back: try again
-    // (what held a file may be gone) and say how it went.
-    const RecoveryOutcome recovered = sys.RecoverUnfinishedOperation(context_);
-    if (!recovered.message.empty()) sys.MessageDialog(recovered.message);
-    return;
-  }
-  const bool installed = language == IdeLanguage::Chinese;
-  if (toChinese && installed) {
-    sys.MessageDialog(LoadMessageText(TextId::AlreadyChinese));
-    return;
-  }
-  if (!toChinese && !installed) {
-    sys.MessageDialog(LoadMessageText(TextId::AlreadyEnglish));
+  OperationStart start = system_.AskToStart(context_, kind);
+  if (const std::optional<Finding> refusal = start.Refusal()) {
+    start.Release();  // a recovery takes the IDE's lock itself
+    ShowRefusal(*refusal);
     return;
   }
 
@@ -115,37 +100,21 @@ void TMainForm::RunCommand(TObject* sender, TButton* button, bool toChinese) {
   StatusBar1->SetPanelText(0, FormatMessageText(TextId::Waiting, {operation}));
   SetEnabled(false);
   Application->ProcessMessages();
-  const String logPath = sys.OperationLogPath();
+  const String logPath = system_.OperationLogPath();
   OperationLog log(logPath, OperationLog::ThisProgram(), context_.IdeRootDir);
   log.Write(FormatMessageText(TextId::LogStarted, {operation}));
   try {
     String notes;
     {
       const ProgressBarScope progress(*this);
-      if (toChinese) {
-        notes = sys.SwitchToChinese(context_, *this);
-      } else {
-        // IDE files the switch kept that are missing: the restore goes on
-        // without them only when the user says yes (the default is no).
-        try {
-          notes = sys.RestoreEnglish(context_, *this, false);
-        } catch (const EOriginalsMissing& e) {
-          String names;
-          for (const String& m : e.Missing())
-            names += (names.empty() ? L"" : L"\r\n") + FormatMessageText(TextId::StateFolderEntry, {m});
-          if (sys.ShowMessageBox(FormatMessageText(TextId::RestoreMissingQuestion, {names}),
-                                 LoadMessageText(TextId::WarningTitle),
-                                 MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
-            throw;
-          notes = sys.RestoreEnglish(context_, *this, true);
-        }
-      }
+      notes = RunStarted(start);
     }
+    start.Release();  // the IDE is free for others while the completion message is up
     log.Write(FormatMessageText(TextId::LogDone, {operation}));
     if (!notes.empty()) log.Write(notes);
     const String note = log.NotWrittenNote();
-    sys.MessageDialog(FormatMessageText(TextId::OperationDone, {operation}) + (notes.empty() ? L"" : L"\r\n" + notes) +
-                      (note.empty() ? L"" : L"\r\n" + note));
+    system_.MessageDialog(FormatMessageText(TextId::OperationDone, {operation}) +
+                          (notes.empty() ? L"" : L"\r\n" + notes) + (note.empty() ? L"" : L"\r\n" + note));
   } catch (const Exception& e) {
     log.Write(FormatMessageText(TextId::LogFailed, {operation, e.Message()}));
     BackToIdle();
@@ -159,6 +128,29 @@ void TMainForm::RunCommand(TObject* sender, TButton* button, bool toChinese) {
     throw;
   }
   BackToIdle();
+}
+
+void TMainForm::ShowRefusal(const Finding& refusal) {
+  if (refusal.kind == RefusalKind::Unfinished) {
+    // Neither command starts while an operation is not taken back: try again
+    // (what held a file may be gone) and say how it went.
+    const RecoveryOutcome recovered = system_.RecoverUnfinishedOperation(context_);
+    if (!recovered.message.empty()) system_.MessageDialog(recovered.message);
+    return;
+  }
+  system_.MessageDialog(refusal.text);
+}
+
+String TMainForm::RunStarted(OperationStart& start) {
+  try {
+    return system_.RunOperation(start, *this, false);
+  } catch (const EOriginalsMissing& e) {
+    if (system_.ShowMessageBox(FormatMessageText(TextId::RestoreMissingQuestion, {EntryLines(e.Missing())}),
+                               LoadMessageText(TextId::WarningTitle),
+                               MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+      throw;
+    return system_.RunOperation(start, *this, true);
+  }
 }
 
 void TMainForm::BackToIdle() {
@@ -189,10 +181,9 @@ void TMainForm::StatusBar1Click(TObject* /*Sender*/) {
 // any program the user ran) registered: it is opened by the user's own desktop
 // shell, or, where that cannot be reached, shown as text to copy.
 void TMainForm::QQContact() {
-  IAppSystem& sys = AppSystem();
-  if (sys.OpenInDesktopShell(QQContactLink)) return;
-  sys.ShowMessageBox(FormatMessageText(TextId::ContactLinkAsText, {QQContactLink}), LoadMessageText(TextId::HintTitle),
-                     MB_ICONINFORMATION);
+  if (system_.OpenInDesktopShell(QQContactLink)) return;
+  system_.ShowMessageBox(FormatMessageText(TextId::ContactLinkAsText, {QQContactLink}),
+                         LoadMessageText(TextId::HintTitle), MB_ICONINFORMATION);
 }
 
 void TMainForm::StatusBar1DrawPanel(TStatusBar* StatusBar, TStatusPanel* Panel, const RECT& Rect) {

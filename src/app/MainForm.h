@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "AppSystem.h"
 #include "Controls.h"
 #include "EngineHost.h"
 #include "Forms.h"
@@ -18,7 +19,9 @@ extern const String QQContactLink;
 // The fields (Memo1, btn_chs ... ImageList1) come from TMainFormFields.
 class TMainForm : public TForm, public TMainFormFields, public IEngineHost {
  public:
-  TMainForm();
+  // Everything outside the window (start-up checks, dialogs, probes, the
+  // shell, the engine) is reached through system, which outlives the window.
+  explicit TMainForm(IAppSystem& system);
 
   // Handlers bound by name.
   void btn_chsClick(TObject* Sender);
@@ -48,12 +51,20 @@ class TMainForm : public TForm, public TMainFormFields, public IEngineHost {
   const InstallContext& Context() const { return context_; }
 
  private:
-  // The shared body of the two buttons: toChinese selects the marker sense,
-  // the refusal text and the operation.
-  void RunCommand(TObject* sender, TButton* button, bool toChinese);
+  // The shared body of the two buttons: asks the engine whether the operation
+  // may start, says why not, or runs it with the status, the log and the
+  // progress bar.
+  void RunCommand(TObject* sender, TButton* button, OperationKind kind);
+  // Says why the IDE's state keeps an operation from starting; an unfinished
+  // one is taken back again first (what held a file may be gone).
+  void ShowRefusal(const Finding& refusal);
+  // Runs a started operation; a restore that misses kept originals goes on
+  // without them only when the user says yes (the default is no).
+  String RunStarted(OperationStart& start);
   // Enables the window and puts the idle status text back.
   void BackToIdle();
 
+  IAppSystem& system_;
   InstallContext context_;
   std::unique_ptr<TProgressBar> progressBar_;
 };
@@ -69,6 +80,3 @@ class ProgressBarScope {
  private:
   TMainForm& form_;
 };
-
-// The main window of the program.
-extern TMainForm* MainForm;

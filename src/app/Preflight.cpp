@@ -9,8 +9,8 @@
 
 namespace {
 
-std::optional<InstallContext> Stop() {
-  AppSystem().EndProcess(0);
+std::optional<InstallContext> Stop(IAppSystem& sys) {
+  sys.EndProcess(0);
   return std::nullopt;
 }
 
@@ -29,13 +29,12 @@ String NotInstalledText() {
 
 }  // namespace
 
-std::optional<InstallContext> RunPreflightChecks() {
-  IAppSystem& sys = AppSystem();
+std::optional<InstallContext> RunPreflightChecks(IAppSystem& sys) {
   InstallContext found;
 
   if (!sys.IsAdministrator()) {
     sys.ShowMessageBox(LoadMessageText(TextId::AdminRequired), LoadMessageText(TextId::HintTitle), MB_ICONERROR);
-    return Stop();
+    return Stop(sys);
   }
 
   if (sys.IsUacEnabled()) sys.ShowMessageBox(LoadMessageText(TextId::UacAdvice), LoadMessageText(TextId::HintTitle), MB_ICONINFORMATION);
@@ -57,7 +56,7 @@ std::optional<InstallContext> RunPreflightChecks() {
                        [&sys](const String& exeName, const String& root) { return sys.KillProcessByName(exeName, root); });
     } else if (answer != IDNO) {
       // Cancel, or the box closed, which the system reports as Cancel.
-      return Stop();
+      return Stop(sys);
     }
   }
 
@@ -68,13 +67,13 @@ std::optional<InstallContext> RunPreflightChecks() {
   const IdeFindings ide = FindIde(sys);
   if (!ide.registered) {
     sys.MessageDialog(NotInstalledText());
-    return Stop();
+    return Stop(sys);
   }
   found.IdeRootDir = ide.rootDir;
   if (!ide.versionMatches) {
     sys.MessageDialog(FormatText(LoadMessageText(TextId::IdeWrongVersion),
                                  {LoadMessageText(TextId::Edition), ide.bdsVersion, ide.expectedVersion}));
-    return Stop();
+    return Stop(sys);
   }
 
   // The executable's directory, with its trailing delimiter.

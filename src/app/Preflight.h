@@ -5,13 +5,15 @@
 
 #include <optional>
 
+#include "AppSystem.h"
 #include "InstallContext.h"
 #include "Strings.h"
 
-// Runs the checks in order, from the administrator test to the IDE build, and
-// returns what they found. On a fatal finding it shows its message, ends the
-// process with exit code 0 and returns nothing.
-std::optional<InstallContext> RunPreflightChecks();
+// Runs the checks in order, from the administrator test to the IDE build,
+// asking the system through sys, and returns what they found. On a fatal
+// finding it shows its message, ends the process with exit code 0 through sys
+// and returns nothing.
+std::optional<InstallContext> RunPreflightChecks(IAppSystem& sys);
 
 // The window caption: the edition, the tool name, " - ", the release and the
 // free-edition note in full-width parentheses.

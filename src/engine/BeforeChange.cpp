@@ -133,9 +133,10 @@ std::vector<String> IdeFoldersOf(const OperationPlan& plan) {
 // inside a folder that is removed whole are not tried one by one: the folder
 // is moved aside in one rename, which a program holding one of them open
 // makes fail, and the operation is then taken back naming it.
-OperationChecks::CheckRequest RequestOf(const OperationPlan& plan) {
+OperationChecks::CheckRequest RequestOf(const OperationPlan& plan, const OperationChecks::Findings* packFindings) {
   OperationChecks::CheckRequest r;
   r.readsPack = plan.kind == OperationKind::Switch;
+  r.packFindings = packFindings;
   for (const PlanStep& s : plan.steps) {
     if (s.kind == StepKind::ReplaceFile || s.kind == StepKind::DeleteFile) r.filesToWrite.push_back(s.target);
     if (s.kind == StepKind::MoveFile || s.kind == StepKind::KeepFile) r.filesToWrite.push_back(s.source);
@@ -150,25 +151,45 @@ OperationChecks::CheckRequest RequestOf(const OperationPlan& plan) {
 
 }  // namespace
 
-std::vector<String> CheckBeforeChange(const InstallContext& context, const OperationPlan& plan) {
-  if (auto root = OperationChecks::CheckIdeRootForm(context.IdeRootDir)) return {std::move(*root)};
-  if (!plan.stateRefusal.empty()) {
-    // The IDE's state is said alone, unless the pack is the IDE's own folder.
-    const String sameFolder = LoadMessageText(TextId::SameFolderRefusal);
-    for (const auto& f : OperationChecks::CheckFolders(context, {StateFolderPath(context)}))
-      if (f == sameFolder) return {sameFolder};
-    return {plan.stateRefusal};
+std::optional<Finding> StateRefusal(OperationKind kind, IdeLanguage language) {
+  switch (language) {
+    case IdeLanguage::Unfinished:
+      return Finding{RefusalKind::Unfinished, LoadMessageText(TextId::UnfinishedPending)};
+    case IdeLanguage::Chinese:
+      if (kind == OperationKind::Switch) return Finding{RefusalKind::AlreadyChinese, LoadMessageText(TextId::AlreadyChinese)};
+      break;
+    case IdeLanguage::English:
+      if (kind == OperationKind::Restore) return Finding{RefusalKind::AlreadyEnglish, LoadMessageText(TextId::AlreadyEnglish)};
+      break;
   }
-  return OperationChecks::CheckBeforeChange(context, RequestOf(plan));
+  return std::nullopt;
 }
 
-void RefuseOnFindings(const std::vector<String>& findings) {
-  if (findings.empty()) return;
+CheckOutcome CheckBeforeChange(const InstallContext& context, const OperationPlan& plan,
+                               const OperationChecks::Findings* packFindings) {
+  if (auto root = OperationChecks::CheckIdeRootForm(context.IdeRootDir)) return {RefusalKind::IdeRootForm, {std::move(*root)}};
+  if (plan.stateRefusal) {
+    // The IDE's state is said alone, unless the pack is the IDE's own folder.
+    const Finding said = OperationChecks::CheckPackIsIdeRoot(context).value_or(*plan.stateRefusal);
+    return {said.kind, {said.text}};
+  }
+  return OperationChecks::CheckBeforeChange(context, RequestOf(plan, packFindings));
+}
+
+String EntryLines(const std::vector<String>& paths) {
+  String lines;
+  for (const auto& p : paths) lines += (lines.empty() ? L"" : L"\r\n") + FormatMessageText(TextId::StateFolderEntry, {p});
+  return lines;
+}
+
+std::optional<Finding> RefusalFromFindings(const CheckOutcome& findings) {
+  if (findings.texts.empty()) return std::nullopt;
   // The pack in the IDE's own folder and a refusal of the IDE's state (already
   // in that language, an unfinished operation) are said alone, as always.
-  const bool alone = findings.size() == 1 && (findings[0] == LoadMessageText(TextId::SameFolderRefusal) ||
-                                               findings[0] == LoadMessageText(TextId::AlreadyChinese) ||
-                                               findings[0] == LoadMessageText(TextId::AlreadyEnglish) ||
-                                               findings[0] == LoadMessageText(TextId::UnfinishedPending));
-  throw EOperationRefused(alone ? findings[0] : OperationChecks::ComposeRefusal(findings));
+  if (SaidAlone(findings.kind)) return Finding{findings.kind, findings.texts[0]};
+  return Finding{findings.kind, OperationChecks::ComposeRefusal(findings.texts)};
+}
+
+void RefuseOnFindings(const CheckOutcome& findings) {
+  if (auto refusal = RefusalFromFindings(findings)) throw EOperationRefused(refusal->kind, std::move(refusal->text));
 }

@@ -1,50 +1,60 @@
 #include "LocalizationEngine.h"
 
-#include "IdeLock.h"
 #include "MessageTable.h"
 
-namespace {
+const OperationChecks::Findings& OperationStart::PackFindings() {
+  if (!pack_) pack_.emplace(kind_ == OperationKind::Switch ? OperationChecks::CheckPack(context_.ToolDir) : OperationChecks::Findings());
+  return *pack_;
+}
+
+// The lock first, then the language read under it.
+OperationStart::OperationStart(const InstallContext& context, OperationKind kind)
+    : kind_(kind),
+      context_(context),
+      locked_(LockIde(context, lock_, lockMessage_)),
+      language_(InstalledLanguage(context)),
+      refusal_(StateRefusal(kind, language_)) {}
+
+OperationStart AskToStart(const InstallContext& context, OperationKind kind) { return OperationStart(context, kind); }
 
 // Plans, checks and applies under the IDE's operation lock. An IDE folder
 // that cannot be opened for the lock is refused by the checks with their own
 // reason; should they find nothing, the missing lock refuses: nothing is
-// applied without it. Returns what the completion message adds.
-String RunOperation(const InstallContext& context, IEngineHost& host, const RestoreOptions* restore) {
-  OperationLock lock;
-  String lockMessage;
-  const IdeLockState locked = LockIde(context, lock, lockMessage);
-  if (locked == IdeLockState::Busy) throw EOperationBusy(lockMessage);
-  const OperationPlan planned = restore ? PlanRestore(context, *restore) : PlanSwitch(context);
-  const std::vector<String> findings = CheckBeforeChange(context, planned);
+// applied without it.
+String RunOperation(OperationStart& start, IEngineHost& host, const RestoreOptions& options) {
+  if (start.locked_ == IdeLockState::Busy) throw EOperationBusy(start.lockMessage_);
+  const OperationPlan planned = start.kind_ == OperationKind::Switch
+                                    ? PlanSwitch(start.context_, start.language_)
+                                    : PlanRestore(start.context_, options, start.language_);
+  // The switch's pack, checked once for the start (the companion asked
+  // first); a start the IDE's state refuses is refused without it.
+  const OperationChecks::Findings* pack =
+      start.kind_ == OperationKind::Switch && !start.refusal_ ? &start.PackFindings() : nullptr;
+  const CheckOutcome findings = CheckBeforeChange(start.context_, planned, pack);
   // Missing kept originals alone: a refusal the user may answer.
-  if (findings.size() == 1 && planned.problems.size() == 1 && !planned.missingOriginals.empty())
-    throw EOriginalsMissing(findings[0], planned.missingOriginals);
+  if (findings.texts.size() == 1 && planned.problems.size() == 1 && !planned.missingOriginals.empty())
+    throw EOriginalsMissing(findings.texts[0], planned.missingOriginals);
   RefuseOnFindings(findings);
-  if (locked != IdeLockState::Locked) throw EOperationRefused(lockMessage);
+  if (start.locked_ != IdeLockState::Locked) throw EOperationRefused(RefusalKind::LockUnavailable, start.lockMessage_);
   const String journalStays = ApplyPlan(planned, host);
   const String notes = CompletionNotes(planned);
   return journalStays.empty() ? notes : notes.empty() ? journalStays : notes + L"\r\n" + journalStays;
 }
 
-}  // namespace
-
 String CompletionNotes(const OperationPlan& plan) {
   String notes;
   const auto add = [&](const String& text) { notes += (notes.empty() ? L"" : L"\r\n") + text; };
-  if (!plan.missingOriginals.empty()) {
-    String names;
-    for (const auto& m : plan.missingOriginals)
-      names += (names.empty() ? L"" : L"\r\n") + FormatMessageText(TextId::StateFolderEntry, {m});
-    add(FormatMessageText(TextId::OriginalsNotPutBack, {names}));
-  }
+  if (!plan.missingOriginals.empty()) add(FormatMessageText(TextId::OriginalsNotPutBack, {EntryLines(plan.missingOriginals)}));
   if (!plan.changesKeptIn.empty()) add(FormatMessageText(TextId::ChangesKept, {plan.changesKeptIn}));
   return notes;
 }
 
 String SwitchToChinese(const InstallContext& context, IEngineHost& host) {
-  return RunOperation(context, host, nullptr);
+  OperationStart start = AskToStart(context, OperationKind::Switch);
+  return RunOperation(start, host);
 }
 
 String RestoreEnglish(const InstallContext& context, IEngineHost& host, const RestoreOptions& options) {
-  return RunOperation(context, host, &options);
+  OperationStart start = AskToStart(context, OperationKind::Restore);
+  return RunOperation(start, host, options);
 }

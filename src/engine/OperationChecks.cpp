@@ -138,6 +138,9 @@ void CheckPathRules(const String& path, FileSystem::PathUse use, Findings& out) 
   }
 }
 
+// CheckFolders once the pack is known not to be the IDE root.
+Findings FolderFindings(const InstallContext& context, const std::vector<String>& otherIdeFolders);
+
 void Append(Findings& to, Findings from) {
   to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
@@ -156,21 +159,24 @@ std::optional<String> CheckIdeRootForm(const String& ideRoot) {
   return FormatMessageText(TextId::IdeRootNotAbsolute, {ideRoot});
 }
 
-Findings CheckBeforeChange(const InstallContext& context, const CheckRequest& request) {
-  if (auto root = CheckIdeRootForm(context.IdeRootDir)) return {std::move(*root)};
-  Findings out = CheckFolders(context, request.otherIdeFolders);
-  const String sameFolder = LoadMessageText(TextId::SameFolderRefusal);
-  for (const auto& f : out)
-    if (f == sameFolder) return {sameFolder};
+CheckOutcome CheckBeforeChange(const InstallContext& context, const CheckRequest& request) {
+  if (auto root = CheckIdeRootForm(context.IdeRootDir)) return {RefusalKind::IdeRootForm, {std::move(*root)}};
+  if (auto same = CheckPackIsIdeRoot(context)) return {same->kind, {std::move(same->text)}};
+  Findings out = FolderFindings(context, request.otherIdeFolders);
   Append(out, CheckInsideIdeRoot(context.IdeRootDir, request.ideFolders));
-  if (request.readsPack) Append(out, CheckPack(context.ToolDir));
+  if (request.readsPack) Append(out, request.packFindings ? *request.packFindings : CheckPack(context.ToolDir));
   Append(out, request.planProblems);
   PathLengthCheck paths;
   if (request.namePaths) request.namePaths(paths);
   Append(out, paths.Take());
   Append(out, CheckFilesWritable(request.filesToWrite));
   Append(out, CheckFreeSpace(context.IdeRootDir, request.bytesNeeded));
-  return out;
+  return {RefusalKind::Finding, std::move(out)};
+}
+
+bool PackPresent(const String& toolDir) {
+  return FileSystem::DirectoryExists(toolDir + IdeLayout::kBinFolder) ||
+         FileSystem::DirectoryExists(toolDir + L"Welcomepage");
 }
 
 Findings CheckPack(const String& toolDir) {
@@ -244,12 +250,24 @@ Findings CheckFreeSpace(const String& ideRoot, std::uint64_t bytesNeeded) {
   return {FormatMessageText(TextId::DiskSpaceLow, {ideRoot, Megabytes(wanted), Megabytes(*free)})};
 }
 
+std::optional<Finding> CheckPackIsIdeRoot(const InstallContext& context) {
+  if (FileSystem::SameFolder(context.ToolDir, context.IdeRootDir) ||
+      SameFolderByIdentity(context.ToolDir, context.IdeRootDir))
+    return Finding{RefusalKind::SameFolder, LoadMessageText(TextId::SameFolderRefusal)};
+  return std::nullopt;
+}
+
 Findings CheckFolders(const InstallContext& context, const std::vector<String>& otherIdeFolders) {
+  // The same folder, by spelling or by identity: nothing else needs saying.
+  if (auto same = CheckPackIsIdeRoot(context)) return {same->text};
+  return FolderFindings(context, otherIdeFolders);
+}
+
+namespace {
+
+Findings FolderFindings(const InstallContext& context, const std::vector<String>& otherIdeFolders) {
   const String& toolDir = context.ToolDir;
   const String& ideRoot = context.IdeRootDir;
-  // The same folder, by spelling or by identity: nothing else needs saying.
-  if (FileSystem::SameFolder(toolDir, ideRoot) || SameFolderByIdentity(toolDir, ideRoot))
-    return {LoadMessageText(TextId::SameFolderRefusal)};
   Findings out;
   const auto written = WrittenIdeFolders(ideRoot, otherIdeFolders);
   const auto sources = PackSourceFolders(toolDir);
@@ -277,6 +295,8 @@ Findings CheckFolders(const InstallContext& context, const std::vector<String>& 
   }
   return out;
 }
+
+}  // namespace
 
 String ComposeRefusal(const Findings& findings, std::size_t maxListed) {
   String text = LoadMessageText(TextId::ChecksRefusal);

@@ -3,8 +3,9 @@
 // user message (Chinese, from the message table) that names the file or
 // folder and the reason. An operation goes ahead only when there are none.
 //
-// CheckBeforeChange runs them all for one operation; the single checks are
-// there for callers (and tests) that need only one.
+// CheckBeforeChange runs them all for one operation and gives each finding
+// its kind (OperationErrors.h); the single checks are there for callers (and
+// tests) that need only one.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "InstallContext.h"
+#include "OperationErrors.h"
 #include "Strings.h"
 
 namespace OperationChecks {
@@ -49,6 +51,9 @@ class PathLengthCheck {
 struct CheckRequest {
   // True for the switch, which copies from the language pack.
   bool readsPack = false;
+  // When set, the pack's findings of this operation, checked once already:
+  // taken as they are instead of checking the pack again.
+  const Findings* packFindings = nullptr;
   // The IDE files the operation replaces, deletes, moves aside or backs up.
   std::vector<String> filesToWrite;
   // Gives the check every path the operation names: each file path (sources,
@@ -74,11 +79,16 @@ struct CheckRequest {
 std::optional<String> CheckIdeRootForm(const String& ideRoot);
 
 // Every check that applies to the request, in this order: the IDE root's
-// form (said alone), folders, the IDE
-// folders inside the IDE root, pack (when readsPack), the plan's own
-// problems, path lengths, IDE files, free space. A pack in the IDE's own folder is said alone: nothing else matters
-// then.
-Findings CheckBeforeChange(const InstallContext& context, const CheckRequest& request);
+// form (said alone, kind IdeRootForm), folders, the IDE folders inside the
+// IDE root, pack (when readsPack), the plan's own problems, path lengths, IDE
+// files, free space. A pack in the IDE's own folder is said alone (kind
+// SameFolder): nothing else matters then. Every other finding is of the kind
+// Finding.
+CheckOutcome CheckBeforeChange(const InstallContext& context, const CheckRequest& request);
+
+// True when any of the pack is there beside the tool: its "bin" or its
+// "Welcomepage" folder (CheckPack says what is missing of the rest).
+bool PackPresent(const String& toolDir);
 
 // The language pack below context.ToolDir holds what the switch copies:
 // "bin" with at least one ".chs" file, the three welcome-page folders, and
@@ -109,6 +119,9 @@ Findings CheckFreeSpace(const String& ideRoot, std::uint64_t bytesNeeded);
 // otherIdeFolders), and an IDE folder of those that lies inside a pack folder
 // the switch copies from, which would copy the pack into itself.
 Findings CheckFolders(const InstallContext& context, const std::vector<String>& otherIdeFolders = {});
+// The first of those alone: the pack folder is the IDE root, by spelling or
+// by identity (the one finding SameFolderRefusal).
+std::optional<Finding> CheckPackIsIdeRoot(const InstallContext& context);
 
 // One message for a refusal: the refusal heading, then each finding on a line
 // of its own; beyond maxListed findings one line says how many more there are.

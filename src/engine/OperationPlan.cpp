@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "BeforeChange.h"
 #include "FileSystemNative.h"
 #include "IdeLayout.h"
 #include "IdeRegistry.h"
@@ -383,15 +384,12 @@ const wchar_t* const kWelcomeAndRepository[] = {Layout::kChineseRepository, Layo
                                                 Layout::kWelcomePageFolders[1], Layout::kWelcomePageFolders[2]};
 
 // The opening both plans share: the operation runs only on an IDE in the
-// language it starts from. Otherwise the plan holds just the refusal (already
-// in the other language, or an unfinished operation) and no steps.
-bool InStartingLanguage(Planner& p, IdeLanguage from) {
-  const IdeLanguage now = InstalledLanguage(p.plan.context);
-  if (now == from) return true;
-  p.plan.stateRefusal = LoadMessageText(now == IdeLanguage::Unfinished ? TextId::UnfinishedPending
-                                        : now == IdeLanguage::Chinese  ? TextId::AlreadyChinese
-                                                                       : TextId::AlreadyEnglish);
-  return false;
+// language it starts from (read once, by whoever asked whether it may start).
+// Otherwise the plan holds just the refusal (already in the other language,
+// or an unfinished operation) and no steps.
+bool InStartingLanguage(Planner& p, IdeLanguage language) {
+  p.plan.stateRefusal = StateRefusal(p.plan.kind, language);
+  return !p.plan.stateRefusal;
 }
 
 // ---- The switch's steps.
@@ -547,10 +545,7 @@ void ExpectKeptOriginals(Planner& p, const Installed& installed, const RestoreOp
   for (const wchar_t* name : Layout::kBackedUpStyleSheets)
     expect(String(Layout::kStyleSheetFolder) + L"\\" + Layout::kBackupFolderName + L"\\" + name);
   if (p.plan.missingOriginals.empty() || options.acceptMissingOriginals) return;
-  String names;
-  for (const auto& m : p.plan.missingOriginals)
-    names += (names.empty() ? L"" : L"\r\n") + FormatMessageText(TextId::StateFolderEntry, {m});
-  p.Problem(FormatMessageText(TextId::KeptOriginalsMissing, {names}));
+  p.Problem(FormatMessageText(TextId::KeptOriginalsMissing, {EntryLines(p.plan.missingOriginals)}));
 }
 
 // Resource files: the marker's files go back into bin (the .chs files the
@@ -645,9 +640,11 @@ std::uint64_t OperationPlan::BytesToWrite() const {
   return total;
 }
 
-OperationPlan PlanSwitch(const InstallContext& context) {
+OperationPlan PlanSwitch(const InstallContext& context) { return PlanSwitch(context, InstalledLanguage(context)); }
+
+OperationPlan PlanSwitch(const InstallContext& context, IdeLanguage language) {
   Planner p(context, OperationKind::Switch);
-  if (!InStartingLanguage(p, IdeLanguage::English)) return std::move(p.plan);
+  if (!InStartingLanguage(p, language)) return std::move(p.plan);
   PlanStateFolder(p);
   p.ResetLayoutStep();
   PlanResourceFiles(p);
@@ -660,8 +657,12 @@ OperationPlan PlanSwitch(const InstallContext& context) {
 }
 
 OperationPlan PlanRestore(const InstallContext& context, const RestoreOptions& options) {
+  return PlanRestore(context, options, InstalledLanguage(context));
+}
+
+OperationPlan PlanRestore(const InstallContext& context, const RestoreOptions& options, IdeLanguage language) {
   Planner p(context, OperationKind::Restore);
-  if (!InStartingLanguage(p, IdeLanguage::Chinese)) return std::move(p.plan);
+  if (!InStartingLanguage(p, language)) return std::move(p.plan);
   p.NeedFolder(Layout::kStateFolder);
   Installed installed;
   if (!ReadWhatWasInstalled(p, options, installed)) return std::move(p.plan);

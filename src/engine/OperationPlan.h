@@ -10,10 +10,14 @@
 #include <cstdint>
 #include <vector>
 
+#include <optional>
+
 #include "FileSystem.h"
 #include "IdeRegistry.h"
+#include "IdeLayout.h"
 #include "InstalledList.h"
 #include "InstallContext.h"
+#include "OperationErrors.h"
 #include "Strings.h"
 
 enum class OperationKind { Switch, Restore };
@@ -73,7 +77,7 @@ struct OperationPlan {
   InstallContext context;
   // Why the operation cannot run in the IDE's present state (already in that
   // language, or an unfinished operation); no steps are planned then.
-  String stateRefusal;
+  std::optional<Finding> stateRefusal;
   // What planning found that keeps the operation from running (a missing
   // folder or file of the pack or the IDE, a temporary name in use).
   std::vector<String> problems;
@@ -102,8 +106,13 @@ struct RestoreOptions {
   bool acceptMissingOriginals = false;
 };
 
+// Each reads the IDE's language first (InstalledLanguage).
 OperationPlan PlanSwitch(const InstallContext& context);
 OperationPlan PlanRestore(const InstallContext& context, const RestoreOptions& options = RestoreOptions());
+// The same for a language read already, once, by the one who asked whether
+// the operation may start (LocalizationEngine.h).
+OperationPlan PlanSwitch(const InstallContext& context, IdeLanguage language);
+OperationPlan PlanRestore(const InstallContext& context, const RestoreOptions& options, IdeLanguage language);
 
 // The plan as a flat list of changes for a preview: tree copies come as one
 // added file or folder each, progress steps are left out.

@@ -10,6 +10,7 @@
 
 namespace {
 
+// The object behind Application (Forms.h says why it is the one global).
 TApplication g_application;
 
 String ExeTitle() {
@@ -253,6 +254,9 @@ std::optional<int> RunDialogLoop(HWND dlg, const DialogState& st) {
 
 TApplication* const Application = &g_application;
 
+const TStyle& CurrentStyle() { return Application->Style(); }
+bool StyleApplied() { return Application->IsStyleApplied(); }
+
 HINSTANCE TApplication::Instance() const { return GetModuleHandleW(nullptr); }
 
 void TApplication::Initialize() {
@@ -267,13 +271,15 @@ void TApplication::Initialize() {
 }
 
 void TApplication::ApplyStyle(const TStyle& style) {
-  SetCurrentStyle(&style);
+  style_ = style;
+  styleApplied_ = true;
   for (auto& f : forms_)
     if (f->Handle()) RedrawWindow(f->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 void TApplication::ResetStyle() {
-  SetCurrentStyle(nullptr);
+  style_ = TStyle::Default();
+  styleApplied_ = false;
   for (auto& f : forms_)
     if (f->Handle()) RedrawWindow(f->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }

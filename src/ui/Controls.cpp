@@ -270,11 +270,11 @@ LRESULT CALLBACK ToolkitSubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, 
   return Dispatch(c, hwnd, msg, wp, lp, true);
 }
 
-int g_nextControlId = 1000;
-
 }  // namespace
 
 const wchar_t* ToolkitClass(const String& name, UINT classStyle) {
+  // Window classes are registered once per process (the system keeps them
+  // until it ends), so the names registered are kept for the process too.
   static std::map<String, String> registered;
   auto it = registered.find(name);
   if (it != registered.end()) return it->second.c_str();
@@ -480,7 +480,7 @@ void TControl::CreateHandle() {
   }
   if (!enabled_) style |= WS_DISABLED;
   HWND parentWnd = form ? (Application->MainFormOnTaskbar() ? nullptr : Application->Handle()) : parent_->hwnd_;
-  HMENU id = form ? nullptr : reinterpret_cast<HMENU>(static_cast<INT_PTR>(g_nextControlId++));
+  HMENU id = form ? nullptr : reinterpret_cast<HMENU>(static_cast<INT_PTR>(parent_->nextChildId_++));
   hwnd_ = CreateWindowExW(cp.exStyle, cp.className, caption_.c_str(), style, r.left, r.top, r.right - r.left,
                           r.bottom - r.top, parentWnd, id, GetModuleHandleW(nullptr), cp.subclass ? nullptr : this);
   if (!hwnd_) throw Exception(L"Cannot create window for " + Name());

@@ -166,6 +166,9 @@ class TControl : public TComponent {
   GdiObject<HFONT> hfont_;
   bool subclassed_ = false;
   bool hot_ = false;
+  // The control id the next child window gets: ids need to differ only
+  // among the children of one window.
+  int nextChildId_ = 1000;
 };
 
 class TButton : public TControl {

@@ -13,7 +13,8 @@
 //       RegisterHandler(L"FormCreate", [this](TObject* s) { FormCreate(s); });
 //     }
 //   };
-//   Application->CreateForm(MainForm, L"TMAINFORM");
+//   TMainForm* form = nullptr;
+//   Application->CreateForm(form, L"TMAINFORM");
 //
 // Building makes the window and all controls (hidden), binds the fields and the
 // events, raises OnCreate, and then, unless the application was terminated,
@@ -27,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "Controls.h"
@@ -120,14 +122,18 @@ class TApplication {
   void ApplyStyle(const TStyle& style);
   // Back to the system-colour look.
   void ResetStyle();
+  // The style in use (CurrentStyle) and whether one was applied (StyleApplied).
+  const TStyle& Style() const { return style_; }
+  bool IsStyleApplied() const { return styleApplied_; }
 
   // Builds form from the RCDATA resource of the executable; the first form
   // built becomes the main form. The application owns the form from the
   // call on, also when loading or building it fails (the error propagates).
   void CreateForm(TForm* form, const String& resourceName);
-  template <class T>
-  T* CreateForm(T*& reference, const String& resourceName) {
-    reference = new T();
+  // The same for a form of class T made from args (its constructor's inputs).
+  template <class T, class... Args>
+  T* CreateForm(T*& reference, const String& resourceName, Args&&... args) {
+    reference = new T(std::forward<Args>(args)...);
     CreateForm(static_cast<TForm*>(reference), resourceName);
     return reference;
   }
@@ -169,8 +175,15 @@ class TApplication {
   HWND handle_ = nullptr;
   TForm* mainForm_ = nullptr;
   std::vector<std::unique_ptr<TForm>> forms_;
+  TStyle style_ = TStyle::Default();
+  bool styleApplied_ = false;
 };
 
+// The process's one application object, and the toolkit's one global: the
+// system calls the window procedures, hooks and the message dialog's loop
+// with nothing of ours but a window handle, and they reach the exception
+// report, the main form, the hidden application window and the style in use
+// through it. The programs and tests use it as the VCL's Application.
 extern TApplication* const Application;
 
 // The message dialog: modal, the text, one "OK" button, centred on the screen,

@@ -5,9 +5,6 @@
 
 namespace {
 
-TStyle g_current = TStyle::Default();
-bool g_applied = false;
-
 String StyleError(int line, const String& what) {
   return L"Style line " + DecimalText(line) + L": " + what;
 }
@@ -129,20 +126,6 @@ TStyle TStyle::Parse(std::string_view utf8Text) {
   }
   if (!named) throw EStyleError(L"Style text without Name");
   return s;
-}
-
-const TStyle& CurrentStyle() { return g_current; }
-bool StyleApplied() { return g_applied; }
-
-// Used by the application object.
-void SetCurrentStyle(const TStyle* style) {
-  if (style) {
-    g_current = *style;
-    g_applied = true;
-  } else {
-    g_current = TStyle::Default();
-    g_applied = false;
-  }
 }
 
 std::vector<String> StyleResourceNames(HMODULE module) {

@@ -52,7 +52,8 @@ struct TStyle {
   static TStyle Parse(std::string_view utf8Text);
 };
 
-// The style in use: the applied one, or TStyle::Default().
+// The style in use: the applied one, or TStyle::Default(); the application
+// object keeps it (Forms.h).
 const TStyle& CurrentStyle();
 // True once a style has been applied (the toolkit draws nothing green before).
 bool StyleApplied();

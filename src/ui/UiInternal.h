@@ -71,9 +71,6 @@ std::vector<T> PropWordSet(const TPropertyDesc& p, const TWord<T> (&table)[N]) {
   return values;
 }
 
-// Style state (Style.cpp).
-void SetCurrentStyle(const TStyle* style);
-
 // DPI helpers that work on every supported Windows version: the functions
 // that came with Windows 8.1 and 10 are looked up at run time.
 int DpiForWindow(HWND hwnd);

@@ -785,3 +785,51 @@ TEST(IdeProcesses, NamesOrderAndRoot) {
   EXPECT_FALSE(IsIdeProcessRunning(L"bds.exe", L""));
   EXPECT_FALSE(EndIdeProcesses(L"bds.exe", L""));
 }
+
+// The one question before an operation: the IDE's state decides, by kind,
+// and an operation refused so raises the same kind and text without a change;
+// one that may start runs from that answer.
+TEST_F(EngineTest, AskToStartDecidesByTheIdesState) {
+  struct Case {
+    const char* what;
+    bool chinese;     // the IDE switched first
+    bool unfinished;  // a journal left behind
+    OperationKind kind;
+    std::optional<RefusalKind> refused;
+    TextId text;
+  };
+  const Case cases[] = {
+      {"switch an English IDE", false, false, OperationKind::Switch, std::nullopt, TextId::AlreadyChinese},
+      {"restore a Chinese IDE", true, false, OperationKind::Restore, std::nullopt, TextId::AlreadyEnglish},
+      {"switch a Chinese IDE", true, false, OperationKind::Switch, RefusalKind::AlreadyChinese, TextId::AlreadyChinese},
+      {"restore an English IDE", false, false, OperationKind::Restore, RefusalKind::AlreadyEnglish, TextId::AlreadyEnglish},
+      {"switch while unfinished", false, true, OperationKind::Switch, RefusalKind::Unfinished, TextId::UnfinishedPending},
+      {"restore while unfinished", true, true, OperationKind::Restore, RefusalKind::Unfinished, TextId::UnfinishedPending},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EngineLayout l;
+    ArrangeFor(l, c.chinese);
+    if (c.unfinished) WriteTextFile(JournalPath(l.Context()), "left behind");
+    const WorldState before = CaptureState(l);
+    OperationStart start = AskToStart(l.Context(), c.kind);
+    EXPECT_EQ(start.Kind(), c.kind);
+    RecordingHost host;
+    if (c.refused) {
+      ASSERT_TRUE(start.Refusal().has_value());
+      EXPECT_EQ(*start.Refusal(), (Finding{*c.refused, LoadMessageText(c.text)}));
+      try {
+        RunOperation(start, host);
+        ADD_FAILURE() << "not refused";
+      } catch (const EOperationRefused& e) {
+        EXPECT_EQ(e.Kind(), *c.refused);
+        EXPECT_EQ(e.Message(), LoadMessageText(c.text));
+      }
+      EXPECT_EQ(CaptureState(l), before);
+      continue;
+    }
+    EXPECT_FALSE(start.Refusal().has_value());
+    RunOperation(start, host);
+    EXPECT_EQ(InstalledLanguage(l.Context()), c.kind == OperationKind::Switch ? IdeLanguage::Chinese : IdeLanguage::English);
+  }
+}

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+#include "BeforeChange.h"
 #include "CheckFixture.h"
 #include "EngineFixture.h"
 #include "FileInspection.h"
@@ -32,6 +33,8 @@ std::string Lines(const Findings& findings) {
   for (const auto& f : findings) s += WideToUtf8(f) + "\n";
   return s;
 }
+
+Findings Texts(const CheckOutcome& outcome) { return outcome.texts; }
 
 // ---------------------------------------------------------------- the pack
 
@@ -463,7 +466,9 @@ TEST(OperationChecks, CheckBeforeChangeRunsEveryCheckInOrder) {
   request.namePaths = [&](PathLengthCheck& paths) { paths.File(longPath); };
   request.planProblems = {L"what planning found"};
   request.bytesNeeded = 1ull << 50;
-  const Findings found = CheckBeforeChange(l.Context(), request);
+  const CheckOutcome outcome = CheckBeforeChange(l.Context(), request);
+  EXPECT_EQ(outcome.kind, RefusalKind::Finding);
+  const Findings& found = outcome.texts;
   ASSERT_EQ(found.size(), 5u) << Lines(found);
   EXPECT_EQ(found[0], Text(TextId::PackFolderMissing, {l.tool + L"bin"}));
   EXPECT_EQ(found[1], L"what planning found");
@@ -475,10 +480,61 @@ TEST(OperationChecks, CheckBeforeChangeRunsEveryCheckInOrder) {
   SetReadOnly(bdshome, false);
   CheckRequest restore;
   restore.filesToWrite = {bdshome};
-  EXPECT_EQ(Lines(CheckBeforeChange(l.Context(), restore)), "");
-  // The same folder is refused alone, whatever else the request holds.
-  EXPECT_EQ(Lines(CheckBeforeChange(InstallContext{l.ide, l.ide, false}, request)),
-            Lines({LoadMessageText(TextId::SameFolderRefusal)}));
+  EXPECT_EQ(Lines(Texts(CheckBeforeChange(l.Context(), restore))), "");
+  // The same folder is refused alone, whatever else the request holds, and
+  // so is an IDE root that is no full path; each by its kind.
+  const CheckOutcome same = CheckBeforeChange(InstallContext{l.ide, l.ide, false}, request);
+  EXPECT_EQ(same.kind, RefusalKind::SameFolder);
+  EXPECT_EQ(same.texts, Findings{LoadMessageText(TextId::SameFolderRefusal)});
+  const CheckOutcome root = CheckBeforeChange(InstallContext{l.tool, L"IDE\\", false}, request);
+  EXPECT_EQ(root.kind, RefusalKind::IdeRootForm);
+  EXPECT_EQ(root.texts, Findings{Text(TextId::IdeRootNotAbsolute, {L"IDE\\"})});
+}
+
+// The pack's findings checked once already are taken as they are: the pack
+// is not looked at again.
+TEST(OperationChecks, PackFindingsGivenAreNotCheckedAgain) {
+  EngineLayout l;
+  l.MakeIde();
+  l.MakePack({});  // no bin: CheckPack would say so
+  CheckRequest request;
+  request.readsPack = true;
+  const Findings known = {L"known already"};
+  request.packFindings = &known;
+  EXPECT_EQ(Texts(CheckBeforeChange(l.Context(), request)), known);
+}
+
+// What the user is told, by the kind of what the checks found: the pack in
+// the IDE's folder and the IDE's state alone as their own text, anything else
+// under the refusal heading; one finding keeps its kind.
+TEST(OperationChecks, RefusalSaysAloneWhatItsKindSaysAlone) {
+  const String heading = LoadMessageText(TextId::ChecksRefusal);
+  struct Case {
+    CheckOutcome found;
+    RefusalKind kind;
+    String text;
+  };
+  const Case cases[] = {
+      {{RefusalKind::SameFolder, {L"same"}}, RefusalKind::SameFolder, L"same"},
+      {{RefusalKind::AlreadyChinese, {L"chinese"}}, RefusalKind::AlreadyChinese, L"chinese"},
+      {{RefusalKind::AlreadyEnglish, {L"english"}}, RefusalKind::AlreadyEnglish, L"english"},
+      {{RefusalKind::Unfinished, {L"unfinished"}}, RefusalKind::Unfinished, L"unfinished"},
+      {{RefusalKind::IdeRootForm, {L"root"}}, RefusalKind::IdeRootForm, heading + L"\r\nroot"},
+      {{RefusalKind::Finding, {L"one", L"two"}}, RefusalKind::Finding, heading + L"\r\none\r\ntwo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.text));
+    EXPECT_EQ(RefusalFromFindings(c.found), (Finding{c.kind, c.text}));
+    try {
+      RefuseOnFindings(c.found);
+      ADD_FAILURE() << "not refused";
+    } catch (const EOperationRefused& e) {
+      EXPECT_EQ(e.Kind(), c.kind);
+      EXPECT_EQ(e.Message(), c.text);
+    }
+  }
+  EXPECT_FALSE(RefusalFromFindings(CheckOutcome{}).has_value());
+  EXPECT_NO_THROW(RefuseOnFindings(CheckOutcome{}));
 }
 
 TEST(OperationChecks, RefusalListsFindingsUnderOneHeading) {

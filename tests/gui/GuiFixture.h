@@ -22,8 +22,8 @@ namespace gui {
 void InitApplication();
 
 // A test of the main window with a scripted system in place of the real one:
-// the system is installed for the test's lifetime, and the forms the test
-// built go when it ends. A test that builds the window keeps it in form.
+// the window the test builds is given sys, and the forms the test built go
+// when it ends. A test that builds the window keeps it in form.
 class ScriptedWindowTest : public ::testing::Test {
  protected:
   void SetUp() override { InitApplication(); }
@@ -33,23 +33,13 @@ class ScriptedWindowTest : public ::testing::Test {
     form = nullptr;
   }
 
-  // From here on, the application-wide exception report records the message
-  // of each error it is handed in reported ("?" for one that is no Exception)
-  // instead of showing it.
+  // From here on, the application-wide exception report records the text of
+  // each error it is handed in reported (ReportedText) instead of showing it.
   void RecordReportedErrors() {
-    Application->OnException = [this](std::exception_ptr e) {
-      try {
-        std::rethrow_exception(e);
-      } catch (const Exception& x) {
-        reported.push_back(x.Message());
-      } catch (...) {
-        reported.push_back(L"?");
-      }
-    };
+    Application->OnException = [this](std::exception_ptr e) { reported.push_back(ReportedText(e)); };
   }
 
   ScriptedSystem sys;
-  ScopedSystem installed{sys};  // after sys: taken out before sys goes
   TMainForm* form = nullptr;
   std::vector<String> reported;  // see RecordReportedErrors
 };

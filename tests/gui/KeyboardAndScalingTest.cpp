@@ -34,7 +34,7 @@ class WindowTest : public ScriptedWindowTest {
   }
 
   void Open() {
-    Application->CreateForm(form, L"TMAINFORM");
+    Application->CreateForm(form, L"TMAINFORM", sys);
     ASSERT_FALSE(sys.Ended());
     BringToFront();
   }

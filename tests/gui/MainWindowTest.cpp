@@ -55,7 +55,7 @@ class MainWindowTest : public ScriptedWindowTest {
 
   // Builds the window as the program does; its creation runs the start-up checks.
   TMainForm* Open() {
-    Application->CreateForm(form, L"TMAINFORM");
+    Application->CreateForm(form, L"TMAINFORM", sys);
     Pump(100);
     return form;
   }
@@ -428,71 +428,105 @@ LRESULT CALLBACK FlagWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(w, msg, wp, lp);
 }
 
-class CommandTest : public MainWindowTest, public ::testing::WithParamInterface<CommandCase> {};
+// A message window whose posted message the command must let through:
+// Handled() tells whether it was, at any moment.
+class PendingMessage {
+ public:
+  PendingMessage() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = FlagWindowProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"LumivarTestFlag";
+    RegisterClassW(&wc);
+    window_ = CreateWindowW(L"LumivarTestFlag", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&handled_));
+    PostMessageW(window_, WM_APP, 0, 0);
+  }
+  ~PendingMessage() { DestroyWindow(window_); }
+  PendingMessage(const PendingMessage&) = delete;
+  PendingMessage& operator=(const PendingMessage&) = delete;
+  bool Handled() const { return handled_; }
 
-TEST_P(CommandTest, Click) {
-  const CommandCase& c = GetParam();
-  TempDir ide;
-  sys.rootDir = ide.WithSeparator();
-  sys.logPath = ide.Sub(L"log\\Lumivar.log");
-  sys.versions[sys.rootDir + L"bin\\bds.exe"] = kIdeVersion;
-  std::filesystem::create_directories(std::filesystem::path(ide.Sub(L"bin")));
-  const std::filesystem::path marker(ide.Sub(L"bin\\EN_bak"));
-  if (c.marker == Marker::Directory) std::filesystem::create_directory(marker);
-  if (c.marker == Marker::File) std::ofstream(marker) << "x";
-  Open();
-  ASSERT_FALSE(sys.Ended());
+ private:
+  HWND window_ = nullptr;
+  bool handled_ = false;
+};
 
-  const String operation = c.chinese ? L"切换中文版" : L"还原英文版";
-  HWND window = form->Handle();
-  RecordReportedErrors();
-
-  // A message window whose posted message the command must let through.
-  bool pendingHandled = false;
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = FlagWindowProc;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = L"LumivarTestFlag";
-  RegisterClassW(&wc);
-  HWND flag = CreateWindowW(L"LumivarTestFlag", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
-  SetWindowLongPtrW(flag, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&pendingHandled));
-
+class CommandTest : public MainWindowTest, public ::testing::WithParamInterface<CommandCase> {
+ protected:
+  // The window as the operation and the dialogs see it.
   struct Seen {
     String status;
     bool enabled;
     bool pending;
     bool progressBar;
   };
+
+  // An IDE in ide with the case's marker, the log below it, and the window
+  // opened on it.
+  void OpenOn(const CommandCase& c) {
+    sys.rootDir = ide.WithSeparator();
+    sys.logPath = ide.Sub(L"log\\Lumivar.log");
+    sys.versions[sys.rootDir + L"bin\\bds.exe"] = kIdeVersion;
+    std::filesystem::create_directories(std::filesystem::path(ide.Sub(L"bin")));
+    if (c.marker == Marker::Directory) std::filesystem::create_directory(marker);
+    if (c.marker == Marker::File) std::ofstream(marker) << "x";
+    Open();
+  }
+
+  // Clicks the case's button with a message pending, recording the window as
+  // the operation (which raises for Engine::Raises) and each dialog see it.
+  void Click(const CommandCase& c) {
+    PendingMessage pending;
+    const auto seen = [&] {
+      return Seen{form->StatusBar1->Panel(0).Text, IsWindowEnabled(form->Handle()) != FALSE, pending.Handled(),
+                  form->ProgressBar() != nullptr};
+    };
+    const auto engine = [&](IEngineHost&) {
+      inEngine.push_back(seen());
+      if (c.engine == Engine::Raises) throw Exception(L"The specified path was not found");
+    };
+    sys.switchToChinese = engine;
+    sys.restoreEnglish = engine;
+    sys.onDialog = [&](const String&) { atDialog.push_back(seen()); };
+    sys.calls.clear();
+    TButton* button = c.chinese ? form->btn_chs : form->btn_en;
+    SendMessageW(button->Handle(), BM_CLICK, 0, 0);
+    Pump(50);
+  }
+
+  String LogText() const {
+    std::ifstream logFile{std::filesystem::path(sys.logPath), std::ios::binary};
+    std::stringstream logBytes;
+    logBytes << logFile.rdbuf();
+    return Utf8ToWide(logBytes.str());
+  }
+
+  TempDir ide;
+  const std::filesystem::path marker{ide.Sub(L"bin\\EN_bak")};
   std::vector<Seen> inEngine, atDialog;
-  auto engine = [&](IEngineHost&) {
-    inEngine.push_back(
-        {form->StatusBar1->Panel(0).Text, IsWindowEnabled(window) != FALSE, pendingHandled, form->ProgressBar() != nullptr});
-    if (c.engine == Engine::Raises) throw Exception(L"The specified path was not found");
-  };
-  sys.switchToChinese = engine;
-  sys.restoreEnglish = engine;
-  sys.onDialog = [&](const String&) {
-    atDialog.push_back(
-        {form->StatusBar1->Panel(0).Text, IsWindowEnabled(window) != FALSE, pendingHandled, form->ProgressBar() != nullptr});
-  };
-  sys.calls.clear();
+};
 
-  PostMessageW(flag, WM_APP, 0, 0);
-  TButton* button = c.chinese ? form->btn_chs : form->btn_en;
-  SendMessageW(button->Handle(), BM_CLICK, 0, 0);
-  Pump(50);
-  DestroyWindow(flag);
+TEST_P(CommandTest, Click) {
+  const CommandCase& c = GetParam();
+  OpenOn(c);
+  ASSERT_FALSE(sys.Ended());
+  const String operation = c.chinese ? L"切换中文版" : L"还原英文版";
+  RecordReportedErrors();
 
-  std::vector<SystemCall> expected;
+  Click(c);
+
   const String waiting = L"正在" + operation + L",请稍候......";
   if (c.refusal) {
-    expected = {Dialog(c.refusal)};
+    // Refused: one dialog over the idle window; the engine never ran.
+    EXPECT_EQ(sys.calls, std::vector<SystemCall>{Dialog(c.refusal)});
     EXPECT_TRUE(inEngine.empty());
     ASSERT_EQ(atDialog.size(), 1u);
     EXPECT_EQ(atDialog[0].status, kIdleText);
     EXPECT_TRUE(atDialog[0].enabled);
+    EXPECT_TRUE(LogText().empty());
   } else {
-    expected = {{c.chinese ? L"chs" : L"en"}};
+    std::vector<SystemCall> expected = {{c.chinese ? L"chs" : L"en"}};
     ASSERT_EQ(inEngine.size(), 1u);
     EXPECT_EQ(inEngine[0].status, waiting);
     EXPECT_FALSE(inEngine[0].enabled);
@@ -509,27 +543,21 @@ TEST_P(CommandTest, Click) {
       // The bar is gone before the completion message comes up.
       EXPECT_FALSE(atDialog[0].progressBar);
     }
-  }
-  EXPECT_EQ(sys.calls, expected);
-  // A failure is reported naming the operation log, which records each run.
-  EXPECT_EQ(reported, c.engine == Engine::Raises ? std::vector<String>{L"The specified path was not found\r\n"
-                                                                       L"详细记录见日志：" + sys.logPath}
-                                                  : std::vector<String>{});
-  std::ifstream logFile{std::filesystem::path(sys.logPath), std::ios::binary};
-  std::stringstream logBytes;
-  logBytes << logFile.rdbuf();
-  const String logText = Utf8ToWide(logBytes.str());
-  if (c.refusal) {
-    EXPECT_TRUE(logText.empty());
-  } else {
+    EXPECT_EQ(sys.calls, expected);
+    // The operation log records each run.
+    const String logText = LogText();
     EXPECT_NE(logText.find(L"开始：" + operation), String::npos) << WideToUtf8(logText);
     EXPECT_NE(logText.find(c.engine == Engine::Raises ? L"失败：" + operation + L"：The specified path was not found"
                                                       : L"完成：" + operation),
               String::npos)
         << WideToUtf8(logText);
   }
+  // A failure is reported naming the operation log.
+  EXPECT_EQ(reported, c.engine == Engine::Raises ? std::vector<String>{L"The specified path was not found\r\n"
+                                                                       L"详细记录见日志：" + sys.logPath}
+                                                  : std::vector<String>{});
   // Idle again on every way out, without a progress bar.
-  EXPECT_TRUE(IsWindowEnabled(window));
+  EXPECT_TRUE(IsWindowEnabled(form->Handle()));
   EXPECT_EQ(form->ProgressBar(), nullptr);
   EXPECT_EQ(form->StatusBar1->Panel(0).Text, kIdleText);
   // The commands leave the installation to the operation: the marker is as it was.

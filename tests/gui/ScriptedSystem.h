@@ -1,4 +1,5 @@
-// A scripted stand-in for the system outside the main window: probe results
+// A scripted stand-in for the system outside the main window, passed to the
+// window in place of the real one: probe results
 // and message-box answers come from the test, and every call that shows
 // something, ends the process, opens the shell or changes the machine is
 // written to an ordered log instead of happening. Process queries and kills
@@ -28,6 +29,20 @@ struct SystemCall {
 inline std::ostream& operator<<(std::ostream& os, const SystemCall& c) {
   return os << WideToUtf8(c.what) << "(" << WideToUtf8(c.text) << "|" << WideToUtf8(c.title) << "|0x" << std::hex
             << c.flags << std::dec << ")";
+}
+
+// The text an error handed to an exception report shows: an Exception's
+// message, another exception's what(), "?" for anything else.
+inline String ReportedText(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const Exception& e) {
+    return e.Message();
+  } catch (const std::exception& e) {
+    return Utf8ToWide(e.what());
+  } catch (...) {
+    return L"?";
+  }
 }
 
 class ScriptedSystem : public IAppSystem {
@@ -63,6 +78,9 @@ class ScriptedSystem : public IAppSystem {
 
   std::vector<SystemCall> calls;
 
+  // The real system, for realProcesses.
+  RealAppSystem real;
+
   // The calls of one kind, in order.
   std::vector<SystemCall> Calls(const String& what) const {
     std::vector<SystemCall> out;
@@ -91,12 +109,12 @@ class ScriptedSystem : public IAppSystem {
   // Recorded with the IDE root they were asked for as the title.
   bool IsProcessRunning(const String& exeName, const String& ideRoot) override {
     calls.push_back({L"running", exeName, ideRoot});
-    if (realProcesses) return RealAppSystem().IsProcessRunning(exeName, ideRoot);
+    if (realProcesses) return real.IsProcessRunning(exeName, ideRoot);
     return running.count(exeName) > 0 || (ideRoot.empty() && runningElsewhere.count(exeName) > 0);
   }
   bool KillProcessByName(const String& exeName, const String& ideRoot) override {
     calls.push_back({L"kill", exeName, ideRoot});
-    if (realProcesses) return RealAppSystem().KillProcessByName(exeName, ideRoot);
+    if (realProcesses) return real.KillProcessByName(exeName, ideRoot);
     const bool killed = running.erase(exeName) > 0;
     return (ideRoot.empty() && runningElsewhere.erase(exeName) > 0) || killed;
   }
@@ -112,33 +130,25 @@ class ScriptedSystem : public IAppSystem {
     calls.push_back({L"dialog", text});
     if (onDialog) onDialog(text);
   }
-  void ReportException(std::exception_ptr error) override {
-    try {
-      std::rethrow_exception(error);
-    } catch (const Exception& e) {
-      calls.push_back({L"report", e.Message()});
-    } catch (const std::exception& e) {
-      calls.push_back({L"report", Utf8ToWide(e.what())});
-    } catch (...) {
-      calls.push_back({L"report", L"?"});
-    }
-  }
+  void ReportException(std::exception_ptr error) override { calls.push_back({L"report", ReportedText(error)}); }
   void EndProcess(UINT exitCode) override { calls.push_back({L"end", std::to_wstring(exitCode)}); }
   bool OpenInDesktopShell(const String& link) override {
     calls.push_back({L"shell", link});
     return desktopShellOpens;
   }
   String OperationLogPath() override { return logPath; }
-  String SwitchToChinese(const InstallContext& context, IEngineHost& host) override {
-    calls.push_back({L"chs"});
-    lastContext = context;
-    if (switchToChinese) switchToChinese(host);
-    return String();
+  // Whether an operation may start is the engine's own answer, from the
+  // test's IDE folder; it is not recorded.
+  OperationStart AskToStart(const InstallContext& context, OperationKind kind) override {
+    return ::AskToStart(context, kind);
   }
-  String RestoreEnglish(const InstallContext& context, IEngineHost& host, bool acceptMissingOriginals) override {
-    calls.push_back({acceptMissingOriginals ? L"en accept-missing" : L"en"});
-    lastContext = context;
-    if (restoreEnglish) restoreEnglish(host);
+  // Recorded as "chs", "en" or "en accept-missing"; runs the test's stand-in.
+  String RunOperation(OperationStart& start, IEngineHost& host, bool acceptMissingOriginals) override {
+    const bool chinese = start.Kind() == OperationKind::Switch;
+    calls.push_back({chinese ? L"chs" : acceptMissingOriginals ? L"en accept-missing" : L"en"});
+    lastContext = start.Context();
+    const std::function<void(IEngineHost&)>& operation = chinese ? switchToChinese : restoreEnglish;
+    if (operation) operation(host);
     return String();
   }
   // The operation log the window writes ("" for none).
@@ -159,17 +169,4 @@ class ScriptedSystem : public IAppSystem {
     calls.push_back({L"recover", String(), String(), 0});
     return outcome;
   }
-
-};
-
-// Installs a scripted system for the lifetime of the object.
-class ScopedSystem {
- public:
-  explicit ScopedSystem(IAppSystem& s) : previous_(SetAppSystem(&s)) {}
-  ~ScopedSystem() { SetAppSystem(previous_); }
-  ScopedSystem(const ScopedSystem&) = delete;
-  ScopedSystem& operator=(const ScopedSystem&) = delete;
-
- private:
-  IAppSystem* previous_;
 };

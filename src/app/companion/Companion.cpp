@@ -1,6 +1,7 @@
 #include "Companion.h"
 
 #include <optional>
+#include <variant>
 
 #include "Exceptions.h"
 #include "FileInspection.h"
@@ -14,6 +15,7 @@
 #include "MessageTable.h"
 #include "OperationChecks.h"
 #include "OperationLog.h"
+#include "OperationPreview.h"
 #include "ProcessControl.h"
 #include "Probes.h"
 
@@ -39,38 +41,24 @@ String LanguageText(IdeLanguage language) {
   return LoadMessageText(TextId::CliEnglish);
 }
 
-// The pack beside the tool: whether any of it is there, and what is missing.
-struct PackFindings {
-  bool found = false;
-  std::vector<String> problems;
-};
-
-PackFindings FindPack(const String& toolDir) {
-  PackFindings pack;
-  using FileSystem::DirectoryExists;
-  pack.found = DirectoryExists(toolDir + IdeLayout::kBinFolder) || DirectoryExists(toolDir + L"Welcomepage");
-  if (pack.found) pack.problems = OperationChecks::CheckPack(toolDir);
-  return pack;
-}
-
-struct Facts {
+// The IDE as the companion finds it, and the context the engine takes.
+struct Installation {
   IdeFindings ide;
   InstallContext context;
-  IdeLanguage language = IdeLanguage::English;
-  PackFindings pack;
-  bool running = false;
 };
 
-Facts GatherFacts(const CompanionEnvironment& env) {
-  Facts facts;
-  facts.ide = FindIde();
-  facts.context.ToolDir = env.toolDir;
-  facts.context.IdeRootDir = facts.ide.rootDir;
-  facts.context.Win64Flag = IsWin64();
-  if (facts.ide.registered) facts.language = InstalledLanguage(facts.context);
-  facts.pack = FindPack(env.toolDir);
-  facts.running = facts.ide.registered && env.isIdeRunning && env.isIdeRunning(facts.ide.rootDir);
-  return facts;
+Installation FindInstallation(const CompanionEnvironment& env) {
+  Installation found;
+  found.ide = FindIde();
+  found.context.ToolDir = env.toolDir;
+  found.context.IdeRootDir = found.ide.rootDir;
+  found.context.Win64Flag = IsWin64();
+  return found;
+}
+
+// Whether this IDE runs (asked only of a registered one).
+bool IdeRunning(const CompanionEnvironment& env, const IdeFindings& ide) {
+  return ide.registered && env.isIdeRunning && env.isIdeRunning(ide.rootDir);
 }
 
 void Line(ICompanionOutput& out, const String& text) { out.Out(text + L"\n"); }
@@ -100,6 +88,36 @@ int Refusal(const CompanionArguments& args, ICompanionOutput& out, CompanionExit
     Line(out, json.Text());
   }
   return Exit(code);
+}
+
+// The pack beside the tool: whether any of it is there, and what is missing.
+struct PackFindings {
+  bool found = false;
+  std::vector<String> problems;
+};
+
+PackFindings FindPack(const String& toolDir) {
+  PackFindings pack;
+  pack.found = OperationChecks::PackPresent(toolDir);
+  if (pack.found) pack.problems = OperationChecks::CheckPack(toolDir);
+  return pack;
+}
+
+struct Facts {
+  IdeFindings ide;
+  IdeLanguage language = IdeLanguage::English;
+  PackFindings pack;
+  bool running = false;
+};
+
+Facts GatherFacts(const CompanionEnvironment& env) {
+  const Installation found = FindInstallation(env);
+  Facts facts;
+  facts.ide = found.ide;
+  if (facts.ide.registered) facts.language = InstalledLanguage(found.context);
+  facts.pack = FindPack(env.toolDir);
+  facts.running = IdeRunning(env, facts.ide);
+  return facts;
 }
 
 int Status(const CompanionArguments& args, const CompanionEnvironment& env, ICompanionOutput& out) {
@@ -192,13 +210,15 @@ RestoreOptions RestoreOptionsOf(const CompanionArguments& args) {
 
 // preview switch / preview restore: the plan and the findings, changing nothing.
 int Preview(bool toChinese, const CompanionArguments& args, const CompanionEnvironment& env, ICompanionOutput& out) {
-  const Facts f = GatherFacts(env);
+  const Installation f = FindInstallation(env);
   if (!f.ide.registered) return Refusal(args, out, CompanionExit::Refused, LoadMessageText(TextId::CliRefusedIdeMissing));
-  const OperationPlan plan = toChinese ? PlanSwitch(f.context) : PlanRestore(f.context, RestoreOptionsOf(args));
+  const OperationPreview preview =
+      PreviewOperation(f.context, toChinese ? OperationKind::Switch : OperationKind::Restore, RestoreOptionsOf(args));
+  const OperationPlan& plan = preview.plan;
   std::vector<String> refusals;
   if (!f.ide.versionMatches) refusals.push_back(LoadMessageText(TextId::CliRefusedIdeMissing));
-  if (f.running) refusals.push_back(LoadMessageText(TextId::CliIdeRunningRefusal));
-  for (const String& finding : CheckBeforeChange(f.context, plan)) refusals.push_back(finding);
+  if (IdeRunning(env, f.ide)) refusals.push_back(LoadMessageText(TextId::CliIdeRunningRefusal));
+  for (const String& finding : preview.findings.texts) refusals.push_back(finding);
   const std::vector<PlannedChange> changes = ListChanges(plan);
   FileInspection::OpenCheck freeFailure;
   const std::optional<std::uint64_t> freeBytes = FileInspection::FreeBytes(f.ide.rootDir, freeFailure);
@@ -207,7 +227,7 @@ int Preview(bool toChinese, const CompanionArguments& args, const CompanionEnvir
   if (args.json) {
     JsonWriter json;
     json.BeginObject().Value(L"operation", toChinese ? L"switch" : L"restore").Value(L"ideRoot", f.ide.rootDir);
-    json.Value(L"language", LanguageWord(f.language)).Value(L"canRun", refusals.empty());
+    json.Value(L"language", LanguageWord(preview.language)).Value(L"canRun", refusals.empty());
     json.BeginArray(L"refusals");
     for (const String& r : refusals) json.Element(r);
     json.EndArray().Value(L"bytesToWrite", plan.BytesToWrite());
@@ -249,13 +269,14 @@ String KeptChangesFolder(const InstallContext& context) { return context.IdeRoot
 
 // verify: every file the switch installed against its source.
 int Verify(const CompanionArguments& args, const CompanionEnvironment& env, ICompanionOutput& out) {
-  const Facts f = GatherFacts(env);
+  const Installation f = FindInstallation(env);
   if (!f.ide.registered) return Refusal(args, out, CompanionExit::Refused, LoadMessageText(TextId::CliRefusedIdeMissing));
-  if (f.language != IdeLanguage::Chinese) {
+  const IdeLanguage language = InstalledLanguage(f.context);
+  if (language != IdeLanguage::Chinese) {
     const String reason = LoadMessageText(TextId::CliVerifyNotChinese);
     if (args.json) {
       JsonWriter json;
-      json.BeginObject().Value(L"ideRoot", f.ide.rootDir).Value(L"language", LanguageWord(f.language));
+      json.BeginObject().Value(L"ideRoot", f.ide.rootDir).Value(L"language", LanguageWord(language));
       json.Value(L"checked", std::uint64_t{0});
       Outcome(json, CompanionExit::Refused, reason);
       json.EndObject();
@@ -282,7 +303,7 @@ int Verify(const CompanionArguments& args, const CompanionEnvironment& env, ICom
   const bool ok = missing.empty() && changed.empty();
   if (args.json) {
     JsonWriter json;
-    json.BeginObject().Value(L"ideRoot", f.ide.rootDir).Value(L"language", LanguageWord(f.language));
+    json.BeginObject().Value(L"ideRoot", f.ide.rootDir).Value(L"language", LanguageWord(language));
     json.Value(L"checked", static_cast<std::uint64_t>(files.size())).BeginArray(L"missing");
     for (const String& m : missing) json.Element(m);
     json.EndArray().BeginArray(L"changed");
@@ -327,71 +348,82 @@ class LineProgress : public IEngineHost {
   int last_ = -1;
 };
 
-// switch / restore: the same refusals as the window, in this order, then the
-// operation with its progress as lines.
-int Operation(bool toChinese, const CompanionArguments& args, const CompanionEnvironment& env,
-              ICompanionOutput& out) {
-  if (!env.isAdministrator || !env.isAdministrator()) {
-    ErrLine(out, LoadMessageText(TextId::CliNeedsAdmin));
-    return Exit(CompanionExit::Refused);
+// Takes back an operation that a killed process or a power loss left half
+// done, as the window does at its start, and says how it went. The exit code
+// when that ends the command (another operation holds the IDE, or not
+// everything could be taken back); nothing when the operation may go on.
+std::optional<int> RecoverFirst(const Installation& f, const CompanionEnvironment& env, ICompanionOutput& out) {
+  Line(out, LoadMessageText(TextId::CliRecovering));
+  const RecoveryOutcome recovered = RecoverUnfinishedOperation(f.context);
+  OperationLog recoveryLog(env.logPath, OperationLog::ThisProgram(), f.ide.rootDir);
+  recoveryLog.Write(recovered.message);
+  if (recovered.result == RecoveryResult::Busy) {
+    ErrLine(out, recovered.message);
+    return Exit(CompanionExit::Busy);
   }
-  Facts f = GatherFacts(env);
-  if (!f.ide.versionMatches) {
-    ErrLine(out, LoadMessageText(TextId::CliRefusedIdeMissing));
-    return Exit(CompanionExit::Refused);
+  if (recovered.result == RecoveryResult::NotUndone) {
+    ErrLine(out, recovered.message);
+    if (recoveryLog.NotWritten()) ErrLine(out, recoveryLog.NotWrittenNote());
+    return Exit(CompanionExit::FailedNotRolledBack);
   }
-  // An operation that a killed process or a power loss left half done is
-  // taken back first, as the window does at its start.
-  if (f.language == IdeLanguage::Unfinished) {
-    Line(out, LoadMessageText(TextId::CliRecovering));
-    const RecoveryOutcome recovered = RecoverUnfinishedOperation(f.context);
-    OperationLog recoveryLog(env.logPath, OperationLog::ThisProgram(), f.ide.rootDir);
-    recoveryLog.Write(recovered.message);
-    if (recovered.result == RecoveryResult::Busy) {
-      ErrLine(out, recovered.message);
-      return Exit(CompanionExit::Busy);
-    }
-    if (recovered.result == RecoveryResult::NotUndone) {
-      ErrLine(out, recovered.message);
-      if (recoveryLog.NotWritten()) ErrLine(out, recoveryLog.NotWrittenNote());
-      return Exit(CompanionExit::FailedNotRolledBack);
-    }
-    if (!recovered.message.empty()) Line(out, recovered.message);
-    if (recoveryLog.NotWritten()) Line(out, recoveryLog.NotWrittenNote());
-    f = GatherFacts(env);
-  }
-  if (toChinese && f.language == IdeLanguage::Chinese) {
-    ErrLine(out, LoadMessageText(TextId::AlreadyChinese));
+  if (!recovered.message.empty()) Line(out, recovered.message);
+  if (recoveryLog.NotWritten()) Line(out, recoveryLog.NotWrittenNote());
+  return std::nullopt;
+}
+
+// The engine's answer for the companion: an unfinished operation is taken
+// back first, then the engine is asked again.
+std::variant<OperationStart, int> AskToStartAfterRecovery(const Installation& f, OperationKind kind,
+                                                          const CompanionEnvironment& env, ICompanionOutput& out) {
+  OperationStart start = AskToStart(f.context, kind);
+  if (!start.Refusal() || start.Refusal()->kind != RefusalKind::Unfinished) return start;
+  start.Release();  // the recovery takes the IDE's lock itself
+  if (const std::optional<int> ended = RecoverFirst(f, env, out)) return *ended;
+  return AskToStart(f.context, kind);
+}
+
+// What keeps a started operation from running that the companion says itself:
+// the IDE already in that language, an incomplete pack for the switch, a
+// running IDE (ended first with /close-ide). The exit code when refused.
+std::optional<int> RefuseBeforeRunning(OperationStart& start, const Installation& f, const CompanionArguments& args,
+                                       const CompanionEnvironment& env, ICompanionOutput& out) {
+  if (const std::optional<Finding>& refusal = start.Refusal();
+      refusal && (refusal->kind == RefusalKind::AlreadyChinese || refusal->kind == RefusalKind::AlreadyEnglish)) {
+    ErrLine(out, refusal->text);
     return Exit(CompanionExit::AlreadyInLanguage);
   }
-  if (!toChinese && f.language == IdeLanguage::English) {
-    ErrLine(out, LoadMessageText(TextId::AlreadyEnglish));
-    return Exit(CompanionExit::AlreadyInLanguage);
+  if (start.Kind() == OperationKind::Switch) {
+    const bool packThere = OperationChecks::PackPresent(env.toolDir);
+    const std::vector<String> noProblems;
+    const std::vector<String>& problems = packThere ? start.PackFindings() : noProblems;
+    if (!packThere || !problems.empty()) {
+      ErrLine(out, LoadMessageText(TextId::CliRefusedPackIncomplete));
+      if (!packThere) ErrLine(out, FormatMessageText(TextId::CliProblem, {env.toolDir}));
+      for (const String& p : problems) ErrLine(out, FormatMessageText(TextId::CliProblem, {p}));
+      return Exit(CompanionExit::Refused);
+    }
   }
-  if (toChinese && (!f.pack.found || !f.pack.problems.empty())) {
-    ErrLine(out, LoadMessageText(TextId::CliRefusedPackIncomplete));
-    if (!f.pack.found) ErrLine(out, FormatMessageText(TextId::CliProblem, {env.toolDir}));
-    for (const String& p : f.pack.problems) ErrLine(out, FormatMessageText(TextId::CliProblem, {p}));
-    return Exit(CompanionExit::Refused);
-  }
-  if (f.running) {
+  if (IdeRunning(env, f.ide)) {
     if (!args.closeIde) {
       ErrLine(out, LoadMessageText(TextId::CliIdeRunningRefusal));
       return Exit(CompanionExit::Refused);
     }
     if (env.endIdeProcesses) env.endIdeProcesses(f.ide.rootDir);
   }
+  return std::nullopt;
+}
 
-  const String name = LoadMessageText(toChinese ? TextId::SwitchName : TextId::RestoreName);
+// Runs the started operation with its progress as lines and in the log, and
+// says how it ended.
+int RunAndReport(OperationStart& start, const Installation& f, const CompanionArguments& args,
+                 const CompanionEnvironment& env, ICompanionOutput& out) {
+  const String name = LoadMessageText(start.Kind() == OperationKind::Switch ? TextId::SwitchName : TextId::RestoreName);
   OperationLog log(env.logPath, OperationLog::ThisProgram(), f.ide.rootDir);
   log.Write(FormatMessageText(TextId::LogStarted, {name}));
   LineProgress progress(out, log, name);
   String notes;
   try {
-    if (toChinese)
-      notes = SwitchToChinese(f.context, progress);
-    else
-      notes = RestoreEnglish(f.context, progress, RestoreOptionsOf(args));
+    notes = RunOperation(start, progress, RestoreOptionsOf(args));
   } catch (const Exception& e) {
     log.Write(FormatMessageText(TextId::LogFailed, {name, e.Message()}));
     ErrLine(out, e.Message());
@@ -399,8 +431,8 @@ int Operation(bool toChinese, const CompanionArguments& args, const CompanionEnv
       ErrLine(out, log.NotWrittenNote());
     else if (!env.logPath.empty())
       ErrLine(out, FormatMessageText(TextId::SeeLog, {env.logPath}));
-    if (dynamic_cast<const EOperationBusy*>(&e)) return Exit(CompanionExit::Busy);
-    if (dynamic_cast<const EOperationRefused*>(&e)) return Exit(CompanionExit::Refused);
+    if (const auto* refused = dynamic_cast<const EOperationRefused*>(&e))
+      return Exit(refused->Kind() == RefusalKind::Busy ? CompanionExit::Busy : CompanionExit::Refused);
     const auto* failed = dynamic_cast<const EOperationFailed*>(&e);
     return Exit(failed && failed->Undone() ? CompanionExit::FailedRolledBack : CompanionExit::FailedNotRolledBack);
   }
@@ -412,6 +444,26 @@ int Operation(bool toChinese, const CompanionArguments& args, const CompanionEnv
   }
   if (log.NotWritten()) Line(out, log.NotWrittenNote());
   return Exit(CompanionExit::Done);
+}
+
+// switch / restore: the same refusals as the window, in this order, then the
+// operation with its progress as lines.
+int Operation(bool toChinese, const CompanionArguments& args, const CompanionEnvironment& env,
+              ICompanionOutput& out) {
+  if (!env.isAdministrator || !env.isAdministrator()) {
+    ErrLine(out, LoadMessageText(TextId::CliNeedsAdmin));
+    return Exit(CompanionExit::Refused);
+  }
+  const Installation f = FindInstallation(env);
+  if (!f.ide.versionMatches) {
+    ErrLine(out, LoadMessageText(TextId::CliRefusedIdeMissing));
+    return Exit(CompanionExit::Refused);
+  }
+  auto asked = AskToStartAfterRecovery(f, toChinese ? OperationKind::Switch : OperationKind::Restore, env, out);
+  if (const int* ended = std::get_if<int>(&asked)) return *ended;
+  OperationStart& start = std::get<OperationStart>(asked);
+  if (const std::optional<int> refused = RefuseBeforeRunning(start, f, args, env, out)) return *refused;
+  return RunAndReport(start, f, args, env, out);
 }
 
 }  // namespace
