@@ -27,13 +27,10 @@ class OperationLock {
   ~OperationLock();
   OperationLock(const OperationLock&) = delete;
   OperationLock& operator=(const OperationLock&) = delete;
-  OperationLock(OperationLock&& other) noexcept;
-  OperationLock& operator=(OperationLock&& other) noexcept;
 
   // Tries once, without waiting, to take the lock of the IDE rooted at
   // rootDir (a folder path, with or without its trailing delimiter).
   Result TryAcquire(const String& rootDir, String& reason);
-  bool Held() const noexcept;
   void Release() noexcept;
 
  private:

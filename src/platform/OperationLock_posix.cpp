@@ -4,24 +4,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 #include "FileSystemNative.h"
 #include "OperationLock.h"
 
 OperationLock::~OperationLock() { Release(); }
-
-OperationLock::OperationLock(OperationLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-OperationLock& OperationLock::operator=(OperationLock&& other) noexcept {
-  if (this != &other) {
-    Release();
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-bool OperationLock::Held() const noexcept { return fd_ != -1; }
 
 void OperationLock::Release() noexcept {
   if (fd_ == -1) return;

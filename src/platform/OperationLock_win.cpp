@@ -1,24 +1,10 @@
 #include <windows.h>
 
-#include <utility>
-
 #include "FileInspectionNative.h"
 #include "FileSystemNative.h"
 #include "OperationLock.h"
 
 OperationLock::~OperationLock() { Release(); }
-
-OperationLock::OperationLock(OperationLock&& other) noexcept : mutex_(std::exchange(other.mutex_, nullptr)) {}
-
-OperationLock& OperationLock::operator=(OperationLock&& other) noexcept {
-  if (this != &other) {
-    Release();
-    mutex_ = std::exchange(other.mutex_, nullptr);
-  }
-  return *this;
-}
-
-bool OperationLock::Held() const noexcept { return mutex_ != nullptr; }
 
 void OperationLock::Release() noexcept {
   if (mutex_ == nullptr) return;

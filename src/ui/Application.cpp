@@ -253,8 +253,6 @@ std::optional<int> RunDialogLoop(HWND dlg, const DialogState& st) {
 
 TApplication* const Application = &g_application;
 
-HINSTANCE TApplication::Instance() const { return GetModuleHandleW(nullptr); }
-
 void TApplication::Initialize() {
   if (initialized_) return;
   initialized_ = true;

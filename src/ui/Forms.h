@@ -66,11 +66,8 @@ class TForm : public TControl {
   TComponent* FindComponent(const String& name) const;
   const String& ClassName() const { return className_; }
 
-  int ClientWidth() const;
-  int ClientHeight() const;
   TPosition Position() const { return position_; }
   void Show();
-  void Close();
 
   TNotifyEvent OnCreate;
 
@@ -143,7 +140,6 @@ class TApplication {
   // Handles the pending messages once and returns.
   void ProcessMessages();
   void Terminate();
-  bool Terminated() const { return terminated_; }
 
   // The system message box, owned by the active window (or the application
   // window); returns the button pressed.
@@ -157,7 +153,6 @@ class TApplication {
   std::function<void(std::exception_ptr)> OnException;
 
   HWND Handle() const { return handle_; }
-  HINSTANCE Instance() const;
 
  private:
   friend class TForm;

@@ -414,11 +414,6 @@ bool TMemo::HandleParentNotify(UINT msg, WPARAM wp, LPARAM, LRESULT& result) {
 
 void TMemoLines::Clear() { Assign({}); }
 
-void TMemoLines::Add(const String& line) {
-  lines_.push_back(line);
-  memo_.SyncText();
-}
-
 void TMemoLines::Assign(std::vector<String> lines) {
   lines_ = std::move(lines);
   memo_.SyncText();
