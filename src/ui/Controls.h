@@ -328,7 +328,6 @@ class TProgressBar : public TControl {
   void SetMax(int v);
   void SetStep(int v);
   void SetPosition(int v);
-  void StepIt();
 
  protected:
   CreateParams GetCreateParams() override;
@@ -354,9 +353,8 @@ class TImageList : public TComponent {
   // or not 32 bits per pixel.
   void AddBitmapResource(HMODULE module, const String& name, bool premultiplied = false);
   void AddPixels(const std::vector<DWORD>& bgraTopDown, int width, int height, bool premultiplied);
-  // Draws image index with its alpha at x, y (greyed when not enabled).
-  void Draw(HDC dc, int x, int y, int index, bool enabled = true) const;
-  // The same, scaled to fill target (for a DPI other than the images' own).
+  // Draws image index with its alpha, scaled to fill target (for a DPI other
+  // than the images' own), greyed when not enabled.
   void Draw(HDC dc, const RECT& target, int index, bool enabled = true) const;
   // Premultiplied BGRA pixel of an image (for tests and hit checks).
   DWORD Pixel(int index, int x, int y) const;

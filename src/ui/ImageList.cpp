@@ -161,10 +161,6 @@ void Blend(HDC dc, int x, int y, const Pixels& image) {
 
 }  // namespace
 
-void TImageList::Draw(HDC dc, int x, int y, int index, bool enabled) const {
-  Draw(dc, RECT{x, y, x + width_, y + height_}, index, enabled);
-}
-
 void TImageList::Draw(HDC dc, const RECT& target, int index, bool enabled) const {
   const int w = target.right - target.left, h = target.bottom - target.top;
   if (index < 0 || index >= count_ || !dc || w <= 0 || h <= 0) return;

@@ -506,10 +506,3 @@ void TProgressBar::SetPosition(int v) {
   position_ = std::clamp(v, std::min(min_, max_), std::max(min_, max_));
   if (hwnd_) SendMessageW(hwnd_, PBM_SETPOS, static_cast<WPARAM>(position_), 0);
 }
-
-void TProgressBar::StepIt() {
-  // As the system control: past the maximum the bar starts again from the minimum.
-  int next = position_ + step_;
-  if (next > max_) next = min_ + (next - max_);
-  SetPosition(next);
-}
