@@ -111,32 +111,33 @@ void Add(Totals& t, const String& path, std::size_t size, unsigned seed) {
 // The pack and the English IDE below root. scale multiplies every file and
 // folder count; sizes keep their distribution (file i of n takes the size at
 // i / (n - 1) of the same curve).
-Totals Generate(const String& tool, const String& ide, int scale) {
+Totals Generate(const String& tool, const String& ide, unsigned scale) {
   Totals t;
-  const auto n = [scale](int count) { return count * scale; };
+  const auto n = [scale](unsigned count) { return count * scale; };
   // 200 resource files of 10 KB to 2 MB, about 60 MB in all.
-  const int resources = n(200);
-  for (int i = 0; i < resources; ++i) {
+  const unsigned resources = n(200);
+  for (unsigned i = 0; i < resources; ++i) {
     const double x = resources > 1 ? i / static_cast<double>(resources - 1) : 0.0;
     const std::size_t size = 10 * 1024 + static_cast<std::size_t>((2048 - 10) * 1024.0 * x * x * x * x * x * x);
     Add(t, tool + L"bin\\res" + std::to_wstring(i) + (i % 7 == 0 ? L".CHS" : L".chs"), size, i);
   }
-  for (int i = 0; i < n(30); ++i) Add(t, tool + L"bin\\other" + std::to_wstring(i) + L".txt", 4096, 1000 + i);
+  for (unsigned i = 0; i < n(30); ++i) Add(t, tool + L"bin\\other" + std::to_wstring(i) + L".txt", 4096, 1000 + i);
   // Three welcome page trees of 300 small files in 10 nested folders.
   for (const wchar_t* piece : kWelcomePieces)
-    for (int i = 0; i < n(300); ++i) {
+    for (unsigned i = 0; i < n(300); ++i) {
       const String dir = tool + piece + L"\\d" + std::to_wstring(i % n(10)) + (i % 3 == 0 ? L"\\sub" : L"");
       Add(t, dir + L"\\f" + std::to_wstring(i) + L".html", 512 + (i * 37) % 4096, 2000 + i);
     }
   // 20 style sheets in the pack, 2 (plus one more) in the IDE.
   Add(t, tool + L"Welcomepage\\css\\bdshome.css", 6000, 3000);
   Add(t, tool + L"Welcomepage\\css\\yapp.css", 6000, 3001);
-  for (int i = 0; i < n(18); ++i) Add(t, tool + L"Welcomepage\\css\\s" + std::to_wstring(i) + L".css", 3000, 3002 + i);
+  for (unsigned i = 0; i < n(18); ++i)
+    Add(t, tool + L"Welcomepage\\css\\s" + std::to_wstring(i) + L".css", 3000, 3002 + i);
   Add(t, ide + L"Welcomepage\\css\\bdshome.css", 5000, 4000);
   Add(t, ide + L"Welcomepage\\css\\yapp.css", 5000, 4001);
   Add(t, ide + L"Welcomepage\\css\\site.css", 5000, 4002);
   // The English object repository: 400 files of 52 KB in 8 folders, about 20 MB.
-  for (int i = 0; i < n(400); ++i)
+  for (unsigned i = 0; i < n(400); ++i)
     Add(t, ide + L"ObjRepos\\en\\g" + std::to_wstring(i % n(8)) + L"\\item" + std::to_wstring(i) + L".dat",
         52 * 1024, 5000 + i);
   Add(t, ide + L"bin\\bds.exe", 100000, 6000);
@@ -465,7 +466,7 @@ int main(int argc, char** argv) {
   RegistryEx::WriteString(1, L"\\Software\\Embarcadero\\Locales", L"bench", L"EN");
 
   std::printf("generating in %s ...\n", WideToUtf8(root).c_str());
-  const Totals totals = Generate(tool, ide, scale);
+  const Totals totals = Generate(tool, ide, static_cast<unsigned>(scale));
   std::printf("scale=%d files=%zu bytes=%llu\n", scale, totals.files, static_cast<unsigned long long>(totals.bytes));
 
   // Per round: the four times, so that each ratio pairs an engine run with
@@ -558,7 +559,7 @@ int main(int argc, char** argv) {
 
   if (const auto growth = PeakMemoryGrowthInOwnProcess(tool, ide))
     std::printf("peak_memory_growth_bytes=%llu (%.2f MB, one switch and restore in a process of its own)\n",
-                static_cast<unsigned long long>(*growth), *growth / (1024.0 * 1024.0));
+                static_cast<unsigned long long>(*growth), static_cast<double>(*growth) / (1024.0 * 1024.0));
   else
     std::printf("peak_memory_growth_bytes=unavailable (the memory probe did not run)\n");
   FileSystem::DeleteDirectoryTree(root);

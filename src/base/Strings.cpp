@@ -24,7 +24,7 @@ String Utf8ToWide(std::string_view in) {
   std::size_t i = 0;
   while (i < in.size()) {
     const auto b0 = static_cast<unsigned char>(in[i]);
-    int extra = 0;
+    std::size_t extra = 0;
     char32_t cp = 0;
     char32_t min = 0;
     if (b0 < 0x80) { cp = b0; }
@@ -32,8 +32,8 @@ String Utf8ToWide(std::string_view in) {
     else if ((b0 & 0xF0) == 0xE0) { cp = b0 & 0x0F; extra = 2; min = 0x800; }
     else if ((b0 & 0xF8) == 0xF0) { cp = b0 & 0x07; extra = 3; min = 0x10000; }
     else { AppendCodePoint(out, 0xFFFD); ++i; continue; }
-    bool ok = i + static_cast<std::size_t>(extra) < in.size();  // enough bytes left
-    for (int k = 1; ok && k <= extra; ++k) {
+    bool ok = i + extra < in.size();  // enough bytes left
+    for (std::size_t k = 1; ok && k <= extra; ++k) {
       const auto b = static_cast<unsigned char>(in[i + k]);
       if ((b & 0xC0) != 0x80) { ok = false; break; }
       cp = (cp << 6) | (b & 0x3F);
@@ -44,7 +44,7 @@ String Utf8ToWide(std::string_view in) {
       continue;
     }
     AppendCodePoint(out, cp);
-    i += static_cast<std::size_t>(extra) + 1;
+    i += extra + 1;
   }
   return out;
 }

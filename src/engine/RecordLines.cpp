@@ -9,8 +9,8 @@ const char kHex[] = "0123456789abcdef";
 // FNV-1a over the line's bytes: enough to tell an intact line from a torn one.
 std::uint32_t CheckSum(const std::string& text) {
   std::uint32_t h = 2166136261u;
-  for (unsigned char c : text) {
-    h ^= c;
+  for (const char c : text) {
+    h ^= static_cast<unsigned char>(c);
     h *= 16777619u;
   }
   return h;
@@ -24,13 +24,14 @@ std::string HexOf(std::uint32_t v) {
 
 std::string Escape(const String& field) {
   std::string out;
-  for (unsigned char c : WideToUtf8(field)) {
+  for (const char byte : WideToUtf8(field)) {
+    const auto c = static_cast<unsigned char>(byte);
     if (c == '%' || c < 0x20) {
       out += '%';
       out += kHex[c >> 4];
       out += kHex[c & 0xF];
     } else {
-      out += static_cast<char>(c);
+      out += byte;
     }
   }
   return out;

@@ -1,7 +1,5 @@
 #include "FileSystem.h"
 
-#include <unordered_set>
-
 #include "FileSystemNative.h"
 
 namespace FileSystem {
@@ -12,16 +10,13 @@ namespace fsn = FileSystemNative;
 
 constexpr const wchar_t* kPathNotFound = L"The specified path was not found";
 constexpr const wchar_t* kDirectoryNameInvalid = L"The specified directory name is invalid";
-constexpr const wchar_t* kSameDirectory = L"The source directory is the same as the destination directory";
-constexpr const wchar_t* kFileNotFound = L"The specified file was not found";
-constexpr const wchar_t* kFileExists = L"The specified file already exists";
 constexpr const wchar_t* kDriveNotFound = L"The drive cannot be found";
 constexpr const wchar_t* kPathTooLong = L"The specified path is too long";
 constexpr const wchar_t* kInvalidChars = L"Invalid characters in path";
 constexpr const wchar_t* kFormatNotSupported = L"The path format is not supported";
 
-// Length limits: folder paths must stay below MAX_PATH, the file paths of a
-// single-file copy below 248 characters.
+// Length limits: folder paths must stay below MAX_PATH, the path of a copied
+// file below 248 characters.
 constexpr std::size_t kMaxFolderPath = 260;
 constexpr std::size_t kMaxFilePath = 248;
 
@@ -32,8 +27,6 @@ bool IsInvalidPathChar(wchar_t c) {
 bool IsAsciiLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
 
 bool HasDrivePrefix(const String& path) { return path.size() >= 2 && path[1] == L':' && IsAsciiLetter(path[0]); }
-
-bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 wchar_t FoldAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
 
@@ -91,59 +84,6 @@ void DeleteTreeBelow(const fsn::NativePath& folder) {
     }
   }
   fsn::RemoveDirectoryEntry(folder);
-}
-
-// The key under which a name is looked up in a folder: Windows compares file
-// names without case.
-fsn::NativePath NameKey(const fsn::NativePath& name) {
-#ifdef _WIN32
-  fsn::NativePath key = name;
-  for (auto& c : key) c = FoldAscii(c);
-  return key;
-#else
-  return name;
-#endif
-}
-
-// Copies the entries below source into destination. The destination folder is
-// listed once (unless it was just created) to learn which files in it are
-// read-only: those are skipped, as a copy onto them fails on Windows.
-void CopyTreeBelow(const fsn::NativePath& source, const fsn::NativePath& destination, bool destinationIsNew) {
-  std::vector<fsn::Entry> entries;
-  fsn::ListEntries(source, entries);
-  std::unordered_set<fsn::NativePath> readOnlyTargets;
-  bool targetsListed = destinationIsNew;  // listed when the first file comes
-  for (const auto& e : entries) {
-    const auto from = fsn::Join(source, e.name);
-    const auto to = fsn::Join(destination, e.name);
-    const bool isDirectory = e.kind == fsn::Kind::Directory || (e.kind == fsn::Kind::Link && e.linkToDirectory);
-    if (isDirectory) {
-      const bool created = fsn::MakeDirectory(to);
-      CopyTreeBelow(from, to, created);
-      continue;
-    }
-    if (!targetsListed) {
-      targetsListed = true;
-      std::vector<fsn::Entry> existing;
-      fsn::ListEntries(destination, existing);
-      for (const auto& t : existing)
-        if (t.kind == fsn::Kind::File && fsn::IsReadOnlyEntry(destination, t)) readOnlyTargets.insert(NameKey(t.name));
-    }
-    if (readOnlyTargets.count(NameKey(e.name)) == 0) fsn::CopyListedFile(from, to);  // failures are skipped
-  }
-}
-
-// The folder part of a file path as written ("" when it has none).
-String FolderOf(const String& path) {
-  for (std::size_t i = path.size(); i-- > 0;) {
-    if (IsSeparator(path[i])) {
-      // Keep the root separator of "\name" and "C:\name".
-      if (i == 0 || (i == 2 && HasDrivePrefix(path))) return path.substr(0, i + 1);
-      return path.substr(0, i);
-    }
-    if (path[i] == L':') return path.substr(0, i + 1);
-  }
-  return String();
 }
 
 bool MatchFrom(const String& name, std::size_t n, const String& pattern, std::size_t p) {
@@ -279,34 +219,6 @@ std::vector<String> GetFiles(const String& folder, const String& pattern) {
   return files;
 }
 
-void CopyDirectoryTree(const String& source, const String& destination) {
-  ValidatePath(source, kMaxFolderPath);
-  ValidatePath(destination, kMaxFolderPath);
-  const auto from = fsn::ToNative(source);
-  if (!fsn::IsDirectory(from)) throw EDirectoryNotFoundException(kPathNotFound);
-  if (SameFolder(source, destination)) throw EArgumentException(kSameDirectory);
-  const auto to = fsn::ToNative(destination);
-  MakeDirectories(to);
-  CopyTreeBelow(from, to, false);
-}
-
-void CopyFileTo(const String& source, const String& destination, bool overwrite) {
-  ValidatePath(source, kMaxFilePath);
-  ValidatePath(destination, kMaxFilePath);
-  const auto from = fsn::ToNative(source);
-  const auto to = fsn::ToNative(destination);
-  String message;
-  int code = 0;
-  // The copy is tried first and a failure explained afterwards, so the common
-  // case costs no more system calls than the copy itself.
-  if (fsn::CopyOneFile(from, to, !overwrite, message, code)) return;
-  if (!fsn::IsFile(from)) throw EFileNotFoundException(kFileNotFound);
-  const String folder = FolderOf(destination);
-  if (!folder.empty() && !fsn::IsDirectory(fsn::ToNative(folder))) throw EDirectoryNotFoundException(kPathNotFound);
-  if (!overwrite && fsn::EntryKind(to) != fsn::Kind::Missing) throw EArgumentException(kFileExists);
-  throw EInOutError(message, code);
-}
-
 String ExtractFileName(const String& path) {
   const auto pos = path.find_last_of(L"\\:");
   return pos == String::npos ? path : path.substr(pos + 1);
@@ -387,10 +299,6 @@ void ListBelow(const fsn::NativePath& folder, const String& prefix, bool followL
 }
 
 }  // namespace
-
-void CopyToNewFile(const String& source, const String& target) {
-  RaiseIfFailed(fsn::CopyToNewFile(fsn::ToNative(source), fsn::ToNative(target)));
-}
 
 void MoveEntry(const String& from, const String& to) {
   RaiseIfFailed(fsn::MoveEntry(fsn::ToNative(from), fsn::ToNative(to)));

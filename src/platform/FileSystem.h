@@ -1,5 +1,6 @@
-// The file-system facility of the localization engine: existence tests, file
-// and tree copies and deletions, and a one-folder wildcard listing, with the
+// The file-system facility of the localization engine: existence tests, tree
+// deletions and listings, the single changes of the all-or-nothing operations
+// and a one-folder wildcard listing, with the
 // Windows path rules and error texts the engine depends on. Paths are wide
 // strings in Windows form; on POSIX a backslash is taken as the separator and
 // names are handed to the system as UTF-8.
@@ -20,19 +21,12 @@ class EDirectoryNotFoundException : public Exception {
  public:
   using Exception::Exception;
 };
-// "The specified file was not found"
-class EFileNotFoundException : public Exception {
- public:
-  using Exception::Exception;
-};
 // "The specified path is too long"
 class EPathTooLongException : public Exception {
  public:
   using Exception::Exception;
 };
-// "Invalid characters in path", "The specified directory name is invalid",
-// "The source directory is the same as the destination directory",
-// "The specified file already exists"
+// "Invalid characters in path", "The specified directory name is invalid"
 class EArgumentException : public Exception {
  public:
   using Exception::Exception;
@@ -70,14 +64,6 @@ void DeleteDirectoryTree(const String& path);
 // "?" one character, ASCII letters without case), each as folder + "\" +
 // name, in the order the system lists them. Raises when the folder is missing.
 std::vector<String> GetFiles(const String& folder, const String& pattern);
-// Merges the tree below source into destination (created with its parents),
-// overwriting files; a file that cannot be copied is skipped silently. Raises
-// when source is missing or both name the same folder.
-void CopyDirectoryTree(const String& source, const String& destination);
-// Copies one file, streamed. Raises for a missing source, a missing target
-// folder, an existing target when overwrite is false, and EInOutError with
-// the system's message text when the copy itself fails.
-void CopyFileTo(const String& source, const String& destination, bool overwrite);
 
 // The part of path after its last backslash or colon.
 String ExtractFileName(const String& path);
@@ -89,8 +75,8 @@ String LowerCase(const String& s);
 // The path rules every path-taking operation above applies before it touches
 // anything: no empty path and none of the characters paths may not hold, a
 // drive colon only as the second character, and a length below the limit of
-// its use (a folder path below 260 characters, the file paths of a
-// single-file copy below 248). Never raises.
+// its use (a folder path below 260 characters, the path of a copied file
+// below 248). Never raises.
 enum class PathProblem { None, InvalidChars, Format, TooLong };
 enum class PathUse { Folder, CopiedFile };
 PathProblem CheckPathRules(const String& path, PathUse use);
@@ -115,9 +101,6 @@ bool SameFolder(const String& a, const String& b);
 // one change or raises EInOutError with the system's reason and error code;
 // nothing is skipped and nothing is overwritten.
 
-// Copies source into target, which must not exist; a failed copy leaves no
-// target behind.
-void CopyToNewFile(const String& source, const String& target);
 // Renames a file or folder on its volume; to must not exist.
 void MoveEntry(const String& from, const String& to);
 // Deletes one file, also a read-only one.

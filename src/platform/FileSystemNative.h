@@ -53,8 +53,6 @@ bool ListEntries(const NativePath& folder, std::vector<Entry>& out);
 // file (POSIX: the owner's write permission), as a plan needs them.
 bool ListEntriesWithSizes(const NativePath& folder, std::vector<Entry>& out);
 
-// True for a listed file of folder that carries the read-only attribute.
-bool IsReadOnlyEntry(const NativePath& folder, const Entry& entry);
 // Clears the read-only attribute (POSIX: adds owner write permission). Must
 // not be called on a link, since POSIX would change the target.
 void ClearReadOnly(const NativePath& path);
@@ -75,15 +73,6 @@ String CurrentDirectory();
 // True when the drive letter names a drive (never on POSIX).
 bool DriveExists(wchar_t letter);
 
-// Copies a file of a tree copy over whatever is there, streamed, without the
-// checks of CopyOneFile (the tree copy has made them from its listings).
-bool CopyListedFile(const NativePath& source, const NativePath& target);
-// Copies one file, streamed. failIfExists refuses an existing target; a
-// read-only target is refused. On failure fills the system's message text and
-// error code.
-bool CopyOneFile(const NativePath& source, const NativePath& target, bool failIfExists, String& message,
-                 int& code);
-
 // The system's message text for an error code (GetLastError on Windows, errno
 // on POSIX), without a trailing line break.
 String SystemErrorText(int code);
@@ -93,9 +82,6 @@ String SystemErrorText(int code);
 // (FaultInjection.h) and returns 0 or the system's error code (a Win32 error
 // code on Windows, an errno value on POSIX).
 
-// Copies source into a new file target, streamed; target must not exist.
-// Nothing is left at target when the copy fails.
-int CopyToNewFile(const NativePath& source, const NativePath& target);
 // Renames a file or a folder on its volume; to must not exist.
 int MoveEntry(const NativePath& from, const NativePath& to);
 // Deletes one file, also a read-only one.
@@ -120,12 +106,9 @@ class AppendOnlyFile {
  public:
   // Creates path (which must not exist) and makes its folder entry durable.
   int Create(const NativePath& path);
-  // Opens an existing file for appending at its end.
-  int OpenExisting(const NativePath& path);
   int Append(const std::string& bytes);
   int Flush();
   void Close() { file_.Close(); }
-  bool IsOpen() const { return file_.Valid(); }
 
  private:
   UniqueResource<OwnFileTraits> file_;
@@ -152,9 +135,9 @@ class SourceFile {
   // descriptor's path); false when the system cannot tell.
   bool RealPath(NativePath& out) const;
   // Copies the file's bytes from its start into the new file target (which
-  // must not exist), with what the other copies here carry: times and
-  // attributes on Windows, as CopyFileW does; permissions on POSIX. Nothing is left at target when it
-  // fails. Asks the fault-injection seam as CopyToNewFile does.
+  // must not exist), with what CopyFileW carries: times and attributes on
+  // Windows; permissions on POSIX. Nothing is left at target when it fails.
+  // Asks the fault-injection seam (FaultKind::Copy) first.
   int CopyToNewFile(const NativePath& target);
 
  private:

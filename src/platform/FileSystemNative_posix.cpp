@@ -105,11 +105,6 @@ bool ListEntriesWithSizes(const NativePath& folder, std::vector<Entry>& out) {
 
 namespace {
 
-bool IsReadOnly(const NativePath& path) {
-  struct stat st{};
-  return ::lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
-}
-
 // Copies the bytes of one open file to another through the kernel, falling
 // back to a small buffer; nothing close to the file's size is held in memory.
 bool CopyData(int in, int out, off_t size) {
@@ -144,54 +139,15 @@ bool CopyData(int in, int out, off_t size) {
   }
 }
 
-// The two ends of a copy: the source open for reading and the target open
-// for writing, made with the source's permissions plus the owner's write bit.
+// The target end of a copy, open for writing and made with the source's
+// permissions plus the owner's write bit, with what is known of the source.
 struct CopyEnds {
-  UniqueFd in, out;
+  UniqueFd out;
   struct stat source{};
   mode_t mode = 0;  // the source's permission bits
 };
 
-// Opens both ends; targetFlags adds to O_WRONLY | O_CREAT (O_EXCL for a file
-// that must be new). Returns 0 or an errno.
-int OpenCopyEnds(const NativePath& source, const NativePath& target, int targetFlags, CopyEnds& ends) {
-  ends.in.Reset(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!ends.in) return errno;
-  if (::fstat(ends.in.Get(), &ends.source) != 0) return errno;
-  if (S_ISDIR(ends.source.st_mode)) return EISDIR;
-  ends.mode = ends.source.st_mode & 07777;
-  ends.out.Reset(::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | targetFlags, ends.mode | S_IWUSR));
-  return ends.out ? 0 : errno;
-}
-
-// Copies the data, gives the target the source's permissions (as CopyFileW
-// carries the attributes) and closes it, whose close can report a late write
-// error. Returns 0 or the first errno.
-int FinishCopy(CopyEnds& ends) {
-  int err = CopyData(ends.in.Get(), ends.out.Get(), ends.source.st_size) ? 0 : errno;
-  if (::fchmod(ends.out.Get(), ends.mode) != 0 && err == 0) err = errno;
-  if (!ends.out.Close() && err == 0) err = errno;
-  return err;
-}
-
-// Creates or truncates target and copies source into it. Returns 0 or an errno.
-int RawCopy(const NativePath& source, const NativePath& target) {
-  CopyEnds ends;
-  if (const int err = OpenCopyEnds(source, target, 0, ends)) return err;
-  // A file copied onto itself would be emptied by the truncation; refuse it
-  // like Windows does (the file is in use).
-  // A new file is not truncated: ext4 flushes a file truncated to zero on
-  // close, which would make copies (and later deletions) wait for the disk.
-  struct stat targetStat{};
-  if (::fstat(ends.out.Get(), &targetStat) != 0) return errno;
-  if (targetStat.st_dev == ends.source.st_dev && targetStat.st_ino == ends.source.st_ino) return EBUSY;
-  if (targetStat.st_size > 0 && ::ftruncate(ends.out.Get(), 0) != 0) return errno;
-  return FinishCopy(ends);
-}
-
 }  // namespace
-
-bool IsReadOnlyEntry(const NativePath& folder, const Entry& entry) { return IsReadOnly(Join(folder, entry.name)); }
 
 void ClearReadOnly(const NativePath& path) {
   struct stat st{};
@@ -229,26 +185,6 @@ String CurrentDirectory() {
 
 bool DriveExists(wchar_t /*letter*/) { return false; }
 
-bool CopyListedFile(const NativePath& source, const NativePath& target) { return RawCopy(source, target) == 0; }
-
-bool CopyOneFile(const NativePath& source, const NativePath& target, bool failIfExists, String& message,
-                 int& code) {
-  const auto fail = [&](int err) {
-    code = err;
-    message = SystemErrorText(err);
-    return false;
-  };
-  if (source.empty() || target.empty()) return fail(ENOENT);
-  struct stat st{};
-  if (::lstat(target.c_str(), &st) == 0) {
-    if (failIfExists) return fail(EEXIST);
-    if (S_ISDIR(st.st_mode)) return fail(EISDIR);
-    if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return fail(EACCES);
-  }
-  const int err = RawCopy(source, target);
-  return err == 0 || fail(err);
-}
-
 String SystemErrorText(int code) { return Utf8ToWide(std::generic_category().message(code)); }
 
 // ---- Single changes of the all-or-nothing operations ------------------------
@@ -277,17 +213,6 @@ int SyncFolder(const NativePath& folder) {
 }
 
 }  // namespace
-
-int CopyToNewFile(const NativePath& source, const NativePath& target) {
-  if (const int fault = FaultInjection::Hit(FaultKind::Copy))
-    return FaultInjection::Failed(fault, {FromNative(source), FromNative(target)});
-  if (source.empty() || target.empty()) return ENOENT;
-  CopyEnds ends;
-  if (const int err = OpenCopyEnds(source, target, O_EXCL, ends)) return err;
-  const int err = FinishCopy(ends);
-  if (err != 0) ::unlink(target.c_str());
-  return err;
-}
 
 bool FinalPathOf(std::intptr_t handle, NativePath& out) {
   const std::string link = "/proc/self/fd/" + std::to_string(handle);
@@ -379,13 +304,6 @@ int AppendOnlyFile::Create(const NativePath& path) {
   file_.Reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644));
   if (!file_) return errno;
   return SyncFolder(Parent(path));
-}
-
-int AppendOnlyFile::OpenExisting(const NativePath& path) {
-  Close();
-  path_ = path;
-  file_.Reset(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
-  return file_ ? 0 : errno;
 }
 
 int AppendOnlyFile::Append(const std::string& bytes) {

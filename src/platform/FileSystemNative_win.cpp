@@ -125,8 +125,6 @@ bool ListEntries(const NativePath& folder, std::vector<Entry>& out) {
 
 bool ListEntriesWithSizes(const NativePath& folder, std::vector<Entry>& out) { return ListEntries(folder, out); }
 
-bool IsReadOnlyEntry(const NativePath& /*folder*/, const Entry& entry) { return entry.readOnly; }
-
 void ClearReadOnly(const NativePath& path) {
   const DWORD a = Attributes(path);
   if (a == kInvalidAttributes || (a & FILE_ATTRIBUTE_REPARSE_POINT)) return;
@@ -166,28 +164,6 @@ bool DriveExists(wchar_t letter) {
   const wchar_t root[] = {letter, L':', L'\\', L'\0'};
   const UINT type = ::GetDriveTypeW(root);
   return type != DRIVE_NO_ROOT_DIR && type != DRIVE_UNKNOWN;
-}
-
-bool CopyListedFile(const NativePath& source, const NativePath& target) {
-  return ::CopyFileW(source.c_str(), target.c_str(), FALSE) != 0;
-}
-
-bool CopyOneFile(const NativePath& source, const NativePath& target, bool failIfExists, String& message,
-                 int& code) {
-  // Windows refuses to overwrite a read-only file; Wine copies over it. Keep
-  // the Windows behaviour everywhere.
-  const DWORD targetAttributes = Attributes(target);
-  if (targetAttributes != kInvalidAttributes && (targetAttributes & FILE_ATTRIBUTE_READONLY) &&
-      !(targetAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    code = ERROR_ACCESS_DENIED;
-    message = SystemMessage(ERROR_ACCESS_DENIED);
-    return false;
-  }
-  if (::CopyFileW(source.c_str(), target.c_str(), failIfExists ? TRUE : FALSE)) return true;
-  const DWORD err = ::GetLastError();
-  code = static_cast<int>(err);
-  message = SystemMessage(err);
-  return false;
 }
 
 String SystemErrorText(int code) { return SystemMessage(static_cast<DWORD>(code)); }
@@ -248,14 +224,6 @@ int WriteAll(HANDLE file, const char* data, std::size_t size) {
 }
 
 }  // namespace
-
-int CopyToNewFile(const NativePath& source, const NativePath& target) {
-  if (const int fault = FaultInjection::Hit(FaultKind::Copy))
-    return FaultInjection::Failed(fault, {FromNative(source), FromNative(target)});
-  if (source.empty() || target.empty()) return ERROR_PATH_NOT_FOUND;
-  // CopyFileW removes a partly written target itself when the copy fails.
-  return ::CopyFileW(source.c_str(), target.c_str(), TRUE) ? 0 : LastError();
-}
 
 int SourceFile::Open(const NativePath& path) {
   path_ = path;
@@ -365,14 +333,6 @@ int AppendOnlyFile::Create(const NativePath& path) {
   if (const int fault = FaultInjection::Hit(FaultKind::Write)) return FaultInjection::Failed(fault, {FromNative(path)});
   file_.Reset(reinterpret_cast<std::intptr_t>(::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
                                                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
-  return file_ ? 0 : LastError();
-}
-
-int AppendOnlyFile::OpenExisting(const NativePath& path) {
-  Close();
-  path_ = path;
-  file_.Reset(reinterpret_cast<std::intptr_t>(::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
-                                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
   return file_ ? 0 : LastError();
 }
 

@@ -33,7 +33,6 @@ class OperationLock {
   // Tries once, without waiting, to take the lock of the IDE rooted at
   // rootDir (a folder path, with or without its trailing delimiter).
   Result TryAcquire(const String& rootDir, String& reason);
-  bool Held() const noexcept;
   void Release() noexcept;
 
  private:

@@ -21,8 +21,6 @@ OperationLock& OperationLock::operator=(OperationLock&& other) noexcept {
   return *this;
 }
 
-bool OperationLock::Held() const noexcept { return fd_ != -1; }
-
 void OperationLock::Release() noexcept {
   if (fd_ == -1) return;
   ::flock(fd_, LOCK_UN);

@@ -18,8 +18,6 @@ OperationLock& OperationLock::operator=(OperationLock&& other) noexcept {
   return *this;
 }
 
-bool OperationLock::Held() const noexcept { return mutex_ != nullptr; }
-
 void OperationLock::Release() noexcept {
   if (mutex_ == nullptr) return;
   ::ReleaseMutex(mutex_);

@@ -32,14 +32,9 @@ std::uint32_t CurrentProcessId();
 // right to ask). Never raises.
 std::optional<String> ProgramPath(std::uint32_t processId);
 
-// Opens the process with the right to terminate it and, when that succeeds,
-// ends it (exit code 0 on Windows, SIGKILL on Linux) without waiting. True when
-// the process could be opened; whether the termination itself succeeded is not
-// reported.
-bool Terminate(std::uint32_t processId);
-
-// Ends the process (as Terminate) only when shouldEnd says so of its program
-// file's full path (as ProgramPath gives it). The process is opened once, and
+// Ends the process (exit code 0 on Windows, SIGKILL on Linux) without waiting,
+// and only when shouldEnd says so of its program file's full path (as
+// ProgramPath gives it). The process is opened once, and
 // the path is asked of, and the process ended through, that one handle
 // (Windows: query, terminate and wait rights; Linux: a pidfd), so a process id
 // reused in between cannot make it end another process. True when the process

@@ -100,13 +100,8 @@ std::optional<String> ProgramPath(std::uint32_t processId) {
   return Utf8ToWide(target);
 }
 
-bool Terminate(std::uint32_t processId) {
-  // Process id 0 and values beyond pid_t would address process groups.
-  if (processId == 0 || processId > 0x7FFFFFFFu) return false;
-  return ::kill(static_cast<pid_t>(processId), SIGKILL) == 0;
-}
-
 bool TerminateIf(std::uint32_t processId, const std::function<bool(const String& programPath)>& shouldEnd) {
+  // Process id 0 and values beyond pid_t would address process groups.
   if (processId == 0 || processId > 0x7FFFFFFFu) return false;
   // A pidfd names this process, not its number: once it ends, signals through
   // the pidfd fail even when the number is given to another process.

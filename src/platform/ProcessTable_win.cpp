@@ -75,11 +75,4 @@ bool TerminateIf(std::uint32_t processId, const std::function<bool(const String&
   return ::TerminateProcess(process.Get(), 0) != FALSE;
 }
 
-bool Terminate(std::uint32_t processId) {
-  NullableHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, processId));
-  if (!process) return false;
-  ::TerminateProcess(process.Get(), 0);
-  return true;
-}
-
 }  // namespace ProcessTable

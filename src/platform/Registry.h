@@ -34,9 +34,6 @@ constexpr HiveHandle kHkeyUsers = 0x80000003u;
 constexpr HiveHandle kHkeyCurrentConfig = 0x80000005u;
 constexpr HiveHandle kHkeyDynData = 0x80000006u;
 
-// The kind of a value's data, named as in VCL's TRegDataType.
-enum class RegDataType { rdUnknown, rdString, rdExpandString, rdInteger, rdBinary };
-
 class TRegistry {
  public:
   explicit TRegistry(std::uint32_t access = kKeyAllAccess);
@@ -45,7 +42,6 @@ class TRegistry {
   TRegistry& operator=(const TRegistry&) = delete;
 
   void SetRootKey(HiveHandle root);  // closes an open key first
-  HiveHandle RootKey() const;
   void SetLazyWrite(bool lazy);
   void SetAccess(std::uint32_t access);
   std::uint32_t Access() const;
@@ -55,13 +51,8 @@ class TRegistry {
   bool OpenKey(const String& key, bool canCreate);
   // Tries read access, then query+enumerate, then query alone. Never raises.
   bool OpenKeyReadOnly(const String& key);
-  void CloseKey();
-  bool HasOpenKey() const;
 
   bool ValueExists(const String& name);
-  RegDataType GetDataType(const String& name);
-  // Data size in bytes, -1 when the value is missing or no key is open.
-  int GetDataSize(const String& name);
 
   // REG_SZ / REG_EXPAND_SZ text up to the first null; "" when missing or empty.
   // Other types raise "Invalid data type for '%s'".
@@ -71,9 +62,6 @@ class TRegistry {
   std::int32_t ReadInteger(const String& name);
   // Raise "Failed to set data for '%s'" when the write is refused.
   void WriteString(const String& name, const String& value);
-  void WriteExpandString(const String& name, const String& value);
-  void WriteInteger(const String& name, std::int32_t value);
-  void WriteBinaryData(const String& name, const std::vector<std::uint8_t>& data);
   // A value exactly as stored: its type code (1 REG_SZ, 2 REG_EXPAND_SZ, 3
   // REG_BINARY, 4 REG_DWORD, any other) and its bytes. False when the value
   // is missing or no key is open.

@@ -29,7 +29,7 @@ namespace RegistryMemoryStore {
 // Empties every hive and drops every mark.
 void Reset();
 
-// Every value write to the key (WriteString, WriteInteger, ...) raises
+// Every value write to the key (WriteString, WriteRawValue) raises
 // ERegistryException "Failed to set data for '<name>'", and DeleteValue on it
 // fails, as with a key whose security denies setting values.
 void RefuseWrites(HiveHandle hive, const String& keyPath);

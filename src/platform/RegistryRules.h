@@ -1,6 +1,6 @@
 // Rules shared by both registry facility implementations: the value-type
-// codes (the Windows values), their mapping to RegDataType, the facility's
-// error raising and how a key path picks its base.
+// codes (the Windows values), the facility's error raising and how a key path
+// picks its base.
 #pragma once
 
 #include <cstdint>
@@ -11,18 +11,7 @@ namespace registry_rules {
 
 constexpr std::uint32_t kRegSz = 1;
 constexpr std::uint32_t kRegExpandSz = 2;
-constexpr std::uint32_t kRegBinary = 3;
 constexpr std::uint32_t kRegDword = 4;
-
-inline RegDataType TypeOf(std::uint32_t type) {
-  switch (type) {
-    case kRegSz: return RegDataType::rdString;
-    case kRegExpandSz: return RegDataType::rdExpandString;
-    case kRegDword: return RegDataType::rdInteger;
-    case kRegBinary: return RegDataType::rdBinary;
-    default: return RegDataType::rdUnknown;
-  }
-}
 
 // Raises the facility's error, fmt filled with the value name.
 [[noreturn]] inline void Raise(const wchar_t* fmt, const String& name) {

@@ -287,7 +287,6 @@ void TRegistry::SetRootKey(HiveHandle root) {
   impl_->root = root;
 }
 
-HiveHandle TRegistry::RootKey() const { return impl_->root; }
 void TRegistry::SetLazyWrite(bool lazy) { impl_->lazyWrite = lazy; }
 void TRegistry::SetAccess(std::uint32_t access) { impl_->access = access; }
 std::uint32_t TRegistry::Access() const { return impl_->access; }
@@ -302,28 +301,9 @@ bool TRegistry::OpenKey(const String& key, bool canCreate) {
   return true;
 }
 
-void TRegistry::CloseKey() {
-  std::lock_guard lock(TheStore().mutex);
-  impl_->Close();
-}
-
-bool TRegistry::HasOpenKey() const { return static_cast<bool>(impl_->current); }
-
 bool TRegistry::ValueExists(const String& name) {
   std::lock_guard lock(TheStore().mutex);
   return impl_->Query(name) != nullptr;
-}
-
-RegDataType TRegistry::GetDataType(const String& name) {
-  std::lock_guard lock(TheStore().mutex);
-  const Value* v = impl_->Query(name);
-  return v ? TypeOf(v->type) : RegDataType::rdUnknown;
-}
-
-int TRegistry::GetDataSize(const String& name) {
-  std::lock_guard lock(TheStore().mutex);
-  const Value* v = impl_->Query(name);
-  return v ? static_cast<int>(v->data.size()) : -1;
 }
 
 String TRegistry::ReadString(const String& name) {
@@ -349,24 +329,6 @@ std::int32_t TRegistry::ReadInteger(const String& name) {
 void TRegistry::WriteString(const String& name, const String& value) {
   std::lock_guard lock(TheStore().mutex);
   impl_->PutData(name, kRegSz, TextBytes(value));
-}
-
-void TRegistry::WriteExpandString(const String& name, const String& value) {
-  std::lock_guard lock(TheStore().mutex);
-  impl_->PutData(name, kRegExpandSz, TextBytes(value));
-}
-
-void TRegistry::WriteInteger(const String& name, std::int32_t value) {
-  std::lock_guard lock(TheStore().mutex);
-  const auto u = static_cast<std::uint32_t>(value);
-  impl_->PutData(name, kRegDword,
-                 {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8), static_cast<std::uint8_t>(u >> 16),
-                  static_cast<std::uint8_t>(u >> 24)});
-}
-
-void TRegistry::WriteBinaryData(const String& name, const std::vector<std::uint8_t>& data) {
-  std::lock_guard lock(TheStore().mutex);
-  impl_->PutData(name, kRegBinary, data);
 }
 
 void TRegistry::GetValueNames(std::vector<String>& list) {

@@ -62,6 +62,14 @@ struct TRegistry::Impl {
     return RegDeleteKeyW(base, sub.c_str()) == ERROR_SUCCESS;
   }
 
+  // The size of a value's data in bytes, -1 when it is missing or no key is open.
+  int DataSize(const String& name) const {
+    DWORD size = 0;
+    if (!current || RegQueryValueExW(current.Get(), name.c_str(), nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS)
+      return -1;
+    return static_cast<int>(size);
+  }
+
   // Reads a value's type and data into buffer (size in bytes); raises when the
   // value cannot be read into that size.
   DWORD GetData(const String& name, void* buffer, DWORD size) const {
@@ -94,7 +102,6 @@ void TRegistry::SetRootKey(HiveHandle root) {
   impl_->root = root;
 }
 
-HiveHandle TRegistry::RootKey() const { return impl_->root; }
 void TRegistry::SetLazyWrite(bool lazy) { impl_->lazyWrite = lazy; }
 void TRegistry::SetAccess(std::uint32_t access) { impl_->access = access; }
 std::uint32_t TRegistry::Access() const { return impl_->access; }
@@ -120,32 +127,13 @@ bool TRegistry::OpenKey(const String& key, bool canCreate) {
   return true;
 }
 
-void TRegistry::CloseKey() { impl_->Close(); }
-bool TRegistry::HasOpenKey() const { return static_cast<bool>(impl_->current); }
-
 bool TRegistry::ValueExists(const String& name) {
   return impl_->current &&
          RegQueryValueExW(impl_->current.Get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
-RegDataType TRegistry::GetDataType(const String& name) {
-  DWORD type = REG_NONE;
-  if (!impl_->current ||
-      RegQueryValueExW(impl_->current.Get(), name.c_str(), nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS)
-    return RegDataType::rdUnknown;
-  return TypeOf(type);
-}
-
-int TRegistry::GetDataSize(const String& name) {
-  DWORD size = 0;
-  if (!impl_->current ||
-      RegQueryValueExW(impl_->current.Get(), name.c_str(), nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS)
-    return -1;
-  return static_cast<int>(size);
-}
-
 String TRegistry::ReadString(const String& name) {
-  const int size = GetDataSize(name);
+  const int size = impl_->DataSize(name);
   if (size <= 0) return String();
   // Two spare zero bytes so that text stored without its null still ends.
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size) + 2, 0);
@@ -165,18 +153,6 @@ std::int32_t TRegistry::ReadInteger(const String& name) {
 
 void TRegistry::WriteString(const String& name, const String& value) {
   impl_->PutData(name, REG_SZ, value.c_str(), (value.size() + 1) * sizeof(wchar_t));
-}
-
-void TRegistry::WriteExpandString(const String& name, const String& value) {
-  impl_->PutData(name, REG_EXPAND_SZ, value.c_str(), (value.size() + 1) * sizeof(wchar_t));
-}
-
-void TRegistry::WriteInteger(const String& name, std::int32_t value) {
-  impl_->PutData(name, REG_DWORD, &value, sizeof value);
-}
-
-void TRegistry::WriteBinaryData(const String& name, const std::vector<std::uint8_t>& data) {
-  impl_->PutData(name, REG_BINARY, data.data(), data.size());
 }
 
 void TRegistry::GetValueNames(std::vector<String>& list) {

@@ -48,25 +48,6 @@ bool MatchesKill(const String& listedName, const String& exeName) {
 
 }  // namespace ProcessNameMatch
 
-bool TCommonFunctions::IsProcessRunning(const String& exeName) {
-  bool running = false;
-  ProcessTable::Walk([&](const ProcessEntry& entry) {
-    if (ProcessNameMatch::MatchesRunning(entry.exeName, exeName)) running = true;
-  });
-  return running;
-}
-
-bool TCommonFunctions::KillProcessByName(const String& exeName) {
-  bool killed = false;
-  const std::uint32_t self = ProcessTable::CurrentProcessId();
-  ProcessTable::Walk([&](const ProcessEntry& entry) {
-    if (entry.processId != self && ProcessNameMatch::MatchesKill(entry.exeName, exeName) &&
-        ProcessTable::Terminate(entry.processId))
-      killed = true;
-  });
-  return killed;
-}
-
 bool TCommonFunctions::IsProcessRunningIn(const String& exeName, const String& rootDir) {
   bool running = false;
   ProcessTable::Walk([&](const ProcessEntry& entry) {

@@ -10,27 +10,21 @@ class TCommonFunctions {
  public:
   TCommonFunctions() = delete;
 
-  // True when some running process is listed under the executable name: the
-  // listed name's file-name part (after its last "\" or ":", on Linux also
-  // "/") or the listed name as a whole equals it, comparing with only a-z
-  // folded. The calling process counts too. No trimming, no wildcards: the name
-  // must carry its extension. False when no snapshot can be taken.
-  static bool IsProcessRunning(const String& exeName);
-
-  // Ends, without waiting, every process other than the calling one whose
-  // listed name as a whole equals exeName (a-z folded). True when at least one
-  // of them could be opened for termination; one that cannot is skipped.
-  static bool KillProcessByName(const String& exeName);
-
-  // IsProcessRunning for one installation: counts only the processes whose
-  // program file lies inside the folder rootDir, compared by identity (so
-  // another spelling, drive letter or link of either does not matter). A
-  // process whose program file cannot be found out does not count.
+  // True when some running process of one installation is listed under the
+  // executable name: the listed name's file-name part (after its last "\" or
+  // ":", on Linux also "/") or the listed name as a whole equals it, comparing
+  // with only a-z folded (no trimming, no wildcards: the name must carry its
+  // extension), and its program file lies inside the folder rootDir, compared
+  // by identity (so another spelling, drive letter or link of either does not
+  // matter). The calling process counts too; a process whose program file
+  // cannot be found out does not. False when no snapshot can be taken.
   static bool IsProcessRunningIn(const String& exeName, const String& rootDir);
 
-  // KillProcessByName for one installation: ends only the matching processes
-  // whose program file lies inside rootDir, as IsProcessRunningIn decides,
-  // each checked and ended through one handle (ProcessTable::TerminateIf).
+  // Ends, without waiting, every process other than the calling one whose
+  // listed name as a whole equals exeName (a-z folded) and whose program file
+  // lies inside rootDir, as IsProcessRunningIn decides, each checked and ended
+  // through one handle (ProcessTable::TerminateIf). True when at least one was
+  // ended; one that cannot be opened is skipped.
   static bool KillProcessByNameIn(const String& exeName, const String& rootDir);
 
   // The full file name of the running executable. When the system reports
@@ -44,8 +38,8 @@ class TCommonFunctions {
 
 // The name-matching rules of the two process operations, on their own.
 namespace ProcessNameMatch {
-// IsProcessRunning's rule for one listed name.
+// IsProcessRunningIn's rule for one listed name.
 bool MatchesRunning(const String& listedName, const String& exeName);
-// KillProcessByName's rule for one listed name.
+// KillProcessByNameIn's rule for one listed name.
 bool MatchesKill(const String& listedName, const String& exeName);
 }  // namespace ProcessNameMatch

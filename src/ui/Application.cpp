@@ -257,8 +257,6 @@ TApplication* const Application = &g_application;
 const TStyle& CurrentStyle() { return Application->Style(); }
 bool StyleApplied() { return Application->IsStyleApplied(); }
 
-HINSTANCE TApplication::Instance() const { return GetModuleHandleW(nullptr); }
-
 void TApplication::Initialize() {
   if (initialized_) return;
   initialized_ = true;

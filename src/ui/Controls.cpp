@@ -357,10 +357,6 @@ int TControl::CurrentDpi() const {
 
 int TControl::Scale(int v) const { return MulDiv(v, CurrentDpi(), 96); }
 
-void TControl::SetDesignBounds(int left, int top, int width, int height) {
-  design_ = {left, top, left + width, top + height};
-}
-
 RECT TControl::DesignBoundsScaled() const {
   const int w = Scale(design_.right - design_.left);
   const int h = Scale(design_.bottom - design_.top);
@@ -383,27 +379,6 @@ RECT TControl::ClientRect() const {
   if (hwnd_) GetClientRect(hwnd_, &r);
   else r = {0, 0, Scale(design_.right - design_.left), Scale(design_.bottom - design_.top)};
   return r;
-}
-
-namespace {
-RECT BoundsInParent(HWND hwnd) {
-  RECT r;
-  GetWindowRect(hwnd, &r);
-  HWND parent = GetParent(hwnd);
-  if (parent && (GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD)) MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
-  return r;
-}
-}  // namespace
-
-int TControl::Left() const { return hwnd_ ? BoundsInParent(hwnd_).left : DesignBoundsScaled().left; }
-int TControl::Top() const { return hwnd_ ? BoundsInParent(hwnd_).top : DesignBoundsScaled().top; }
-int TControl::Width() const {
-  RECT r = hwnd_ ? BoundsInParent(hwnd_) : DesignBoundsScaled();
-  return r.right - r.left;
-}
-int TControl::Height() const {
-  RECT r = hwnd_ ? BoundsInParent(hwnd_) : DesignBoundsScaled();
-  return r.bottom - r.top;
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
@@ -436,11 +411,6 @@ void TControl::SetEnabled(bool enabled) {
     EnableWindow(hwnd_, enabled);
     InvalidateRect(hwnd_, nullptr, TRUE);
   }
-}
-
-void TControl::SetVisible(bool visible) {
-  visible_ = visible;
-  if (hwnd_ && !dynamic_cast<TForm*>(this)) ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE);
 }
 
 void TControl::SetFocus() {

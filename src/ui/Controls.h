@@ -4,8 +4,7 @@
 //
 // Places and sizes: the values a control is given through its stored
 // description are design values for 96 DPI, scaled with the form's DPI when
-// the windows are made. Left()/Top()/Width()/Height() and SetBounds() work in
-// the current pixels, relative to the parent's client area.
+// the windows are made. SetBounds() works in the current pixels, relative to the parent's client area.
 //
 // Ownership: a component frees the components it owns when it is destroyed; a
 // component destroyed first leaves its owner. A control without an owner (the
@@ -49,7 +48,6 @@ class TComponent : public TObject {
 
   const String& Name() const { return name_; }
   void SetName(const String& name) { name_ = name; }
-  TComponent* Owner() const { return owner_; }
   const std::vector<TComponent*>& Components() const { return owned_; }
 
   // Applies one property of the stored description; throws Exception for an
@@ -82,7 +80,6 @@ class TControl : public TComponent {
   ~TControl() override;
 
   HWND Handle() const { return hwnd_; }
-  bool HandleAllocated() const { return hwnd_ != nullptr; }
 
   TControl* Parent() const { return parent_; }
   // Makes this a child of parent; the window is made at once when the parent
@@ -90,26 +87,19 @@ class TControl : public TComponent {
   void SetParent(TControl* parent);
   const std::vector<TControl*>& Controls() const { return children_; }
 
-  int Left() const;
-  int Top() const;
-  int Width() const;
-  int Height() const;
   void SetBounds(int left, int top, int width, int height);  // current pixels
   RECT ClientRect() const;
 
   String Caption() const;
   void SetCaption(const String& text);
   String Text() const { return Caption(); }
-  void SetText(const String& text) { SetCaption(text); }
 
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
   bool Visible() const { return visible_; }
-  void SetVisible(bool visible);
   // Gives the control the keyboard focus when its window can take it.
   void SetFocus();
   int TabOrder() const { return tabOrder_; }
-  void SetTabOrder(int order) { tabOrder_ = order; }
   TAlign Align() const { return align_; }
   TFont& Font() { return font_; }
 
@@ -150,7 +140,6 @@ class TControl : public TComponent {
   bool HandleOwnPaint(UINT msg, LRESULT& result);
   virtual void Paint(HDC /*dc*/) {}
   RECT DesignBoundsScaled() const;
-  void SetDesignBounds(int left, int top, int width, int height);
   void ApplyFont();
 
   HWND hwnd_ = nullptr;
@@ -226,7 +215,6 @@ class TMemoLines {
  public:
   explicit TMemoLines(TMemo& memo) : memo_(memo) {}
   void Clear();
-  void Add(const String& line);
   int Count() const { return static_cast<int>(lines_.size()); }
   const String& operator[](int i) const { return lines_.at(static_cast<size_t>(i)); }
   const std::vector<String>& Strings() const { return lines_; }
@@ -258,7 +246,6 @@ class TMemo : public TControl {
   // The input method to switch to while the memo has the focus, matched
   // against the description of the installed keyboard layouts.
   const String& ImeName() const { return imeName_; }
-  void SetImeName(const String& name) { imeName_ = name; }
 
   void ApplyProperty(const TPropertyDesc& prop, TLoadContext& ctx) override;
   bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
@@ -338,15 +325,12 @@ class TStatusBar : public TControl {
 class TProgressBar : public TControl {
  public:
   explicit TProgressBar(TComponent* owner = nullptr) : TControl(owner) {}
-  int Min() const { return min_; }
-  int Max() const { return max_; }
   int Step() const { return step_; }
   int Position() const { return position_; }
   void SetMin(int v);
   void SetMax(int v);
   void SetStep(int v);
   void SetPosition(int v);
-  void StepIt();
 
  protected:
   CreateParams GetCreateParams() override;
@@ -372,9 +356,8 @@ class TImageList : public TComponent {
   // or not 32 bits per pixel.
   void AddBitmapResource(HMODULE module, const String& name, bool premultiplied = false);
   void AddPixels(const std::vector<DWORD>& bgraTopDown, int width, int height, bool premultiplied);
-  // Draws image index with its alpha at x, y (greyed when not enabled).
-  void Draw(HDC dc, int x, int y, int index, bool enabled = true) const;
-  // The same, scaled to fill target (for a DPI other than the images' own).
+  // Draws image index with its alpha, scaled to fill target (for a DPI other
+  // than the images' own), greyed when not enabled.
   void Draw(HDC dc, const RECT& target, int index, bool enabled = true) const;
   // Premultiplied BGRA pixel of an image (for tests and hit checks).
   DWORD Pixel(int index, int x, int y) const;

@@ -297,10 +297,4 @@ class Parser {
 EFormDescriptionError::EFormDescriptionError(const String& what, int line)
     : Exception(LineMessage(what, line)), line_(line) {}
 
-const TPropertyDesc* TObjectDesc::Find(std::wstring_view name) const {
-  for (const auto& p : Properties)
-    if (p.Name == name) return &p;
-  return nullptr;
-}
-
 TObjectDesc ParseFormDescription(std::string_view utf8Text) { return Parser(utf8Text).ParseTop(); }

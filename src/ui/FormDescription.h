@@ -68,9 +68,6 @@ struct TObjectDesc {
   int Line = 0;
   std::vector<TPropertyDesc> Properties;
   std::vector<TObjectDesc> Children;
-
-  // The property of that name (exact), or nullptr.
-  const TPropertyDesc* Find(std::wstring_view name) const;
 };
 
 // Parses one top-level object. Throws EFormDescriptionError on any syntax

@@ -115,9 +115,6 @@ TControl::CreateParams TForm::GetCreateParams() {
   return cp;
 }
 
-int TForm::ClientWidth() const { return ClientRect().right; }
-int TForm::ClientHeight() const { return ClientRect().bottom; }
-
 void TForm::UpdateDpi() {
   if (!hwnd_) return;
   RECT r{0, 0, MulDiv(clientWidth_, dpi_, 96), MulDiv(clientHeight_, dpi_, 96)};
@@ -149,10 +146,6 @@ void TForm::Show() {
   visible_ = true;
   ShowWindow(hwnd_, SW_SHOW);
   UpdateWindow(hwnd_);
-}
-
-void TForm::Close() {
-  if (hwnd_) SendMessageW(hwnd_, WM_CLOSE, 0, 0);
 }
 
 void TForm::ApplyProperty(const TPropertyDesc& p, TLoadContext& ctx) {

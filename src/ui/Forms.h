@@ -68,11 +68,8 @@ class TForm : public TControl {
   TComponent* FindComponent(const String& name) const;
   const String& ClassName() const { return className_; }
 
-  int ClientWidth() const;
-  int ClientHeight() const;
   TPosition Position() const { return position_; }
   void Show();
-  void Close();
 
   TNotifyEvent OnCreate;
 
@@ -149,7 +146,6 @@ class TApplication {
   // Handles the pending messages once and returns.
   void ProcessMessages();
   void Terminate();
-  bool Terminated() const { return terminated_; }
 
   // The system message box, owned by the active window (or the application
   // window); returns the button pressed.
@@ -163,7 +159,6 @@ class TApplication {
   std::function<void(std::exception_ptr)> OnException;
 
   HWND Handle() const { return handle_; }
-  HINSTANCE Instance() const;
 
  private:
   friend class TForm;

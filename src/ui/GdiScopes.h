@@ -64,7 +64,6 @@ class PaintScope {
   PaintScope& operator=(const PaintScope&) = delete;
 
   HDC Dc() const noexcept { return dc_; }
-  const PAINTSTRUCT& Info() const noexcept { return paint_; }
 
  private:
   HWND hwnd_;

@@ -58,10 +58,11 @@ void TImageList::AddBitmapResource(HMODULE module, const String& name, bool prem
   const size_t need = offset + static_cast<size_t>(w) * static_cast<size_t>(ht) * 4;
   if (need > size) throw Exception(L"Bitmap resource " + name + L" is truncated");
   std::vector<DWORD> px(static_cast<size_t>(w) * static_cast<size_t>(ht));
+  const size_t rowPixels = static_cast<size_t>(w), rowBytes = rowPixels * 4;
   for (int y = 0; y < ht; ++y) {
     const int srcRow = h.biHeight < 0 ? y : ht - 1 - y;  // positive height: bottom-up
-    std::copy(data + offset + static_cast<size_t>(srcRow) * w * 4, data + offset + static_cast<size_t>(srcRow + 1) * w * 4,
-              reinterpret_cast<unsigned char*>(px.data() + static_cast<size_t>(y) * w));
+    const unsigned char* row = data + offset + static_cast<size_t>(srcRow) * rowBytes;
+    std::copy(row, row + rowBytes, reinterpret_cast<unsigned char*>(px.data() + static_cast<size_t>(y) * rowPixels));
   }
   AddPixels(px, w, ht, premultiplied);
 }
@@ -159,10 +160,6 @@ void Blend(HDC dc, int x, int y, const Pixels& image) {
 }
 
 }  // namespace
-
-void TImageList::Draw(HDC dc, int x, int y, int index, bool enabled) const {
-  Draw(dc, RECT{x, y, x + width_, y + height_}, index, enabled);
-}
 
 void TImageList::Draw(HDC dc, const RECT& target, int index, bool enabled) const {
   const int w = target.right - target.left, h = target.bottom - target.top;

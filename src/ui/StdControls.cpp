@@ -414,11 +414,6 @@ bool TMemo::HandleParentNotify(UINT msg, WPARAM wp, LPARAM, LRESULT& result) {
 
 void TMemoLines::Clear() { Assign({}); }
 
-void TMemoLines::Add(const String& line) {
-  lines_.push_back(line);
-  memo_.SyncText();
-}
-
 void TMemoLines::Assign(std::vector<String> lines) {
   lines_ = std::move(lines);
   memo_.SyncText();
@@ -510,11 +505,4 @@ void TProgressBar::SetStep(int v) {
 void TProgressBar::SetPosition(int v) {
   position_ = std::clamp(v, std::min(min_, max_), std::max(min_, max_));
   if (hwnd_) SendMessageW(hwnd_, PBM_SETPOS, static_cast<WPARAM>(position_), 0);
-}
-
-void TProgressBar::StepIt() {
-  // As the system control: past the maximum the bar starts again from the minimum.
-  int next = position_ + step_;
-  if (next > max_) next = min_ + (next - max_);
-  SetPosition(next);
 }

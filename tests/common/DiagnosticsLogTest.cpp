@@ -51,7 +51,7 @@ std::string ExpectedStamp(const LocalDateTime& t, bool withTime) {
   if (withTime) stamp += String(L" ") + time;
   char bytes[512];
   const int n = WideCharToMultiByte(CP_ACP, 0, stamp.c_str(), -1, bytes, sizeof(bytes), nullptr, nullptr);
-  return "[" + std::string(bytes, n > 0 ? n - 1 : 0) + "]";
+  return "[" + std::string(bytes, static_cast<std::size_t>(n > 0 ? n - 1 : 0)) + "]";
 #else
   std::string stamp = std::to_string(t.year) + "/" + std::to_string(t.month) + "/" + std::to_string(t.day);
   if (withTime) {

@@ -75,6 +75,9 @@ class Sleepers {
     return p;
   }
 
+  // The folder every copy lies below, without a trailing separator.
+  const String& Root() const { return dir_.Path(); }
+
   // A folder below the helpers' temp folder (created with its parents), with
   // a trailing separator.
   String Folder(const String& relative) const {
@@ -102,7 +105,7 @@ TEST(ProcessTable, ListsStartedProcessUnderItsFileName) {
   EXPECT_TRUE(self);
 }
 
-TEST(CommonFunctions, IsProcessRunningMatchesListedNames) {
+TEST(CommonFunctions, IsProcessRunningInMatchesListedNames) {
   Sleepers sleepers;
   const String tag = Tag();
   sleepers.Start(L"BDS" + tag + L".EXE");
@@ -125,16 +128,17 @@ TEST(CommonFunctions, IsProcessRunningMatchesListedNames) {
       {L"\u00C4RGER" + tag + L".EXE", true},   // differs only in a-z
       {L"absent" + tag + L".exe", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(TCommonFunctions::IsProcessRunning(c.query), c.expected) << WideToUtf8(c.query);
+  for (const auto& c : cases)
+    EXPECT_EQ(TCommonFunctions::IsProcessRunningIn(c.query, sleepers.Root()), c.expected) << WideToUtf8(c.query);
 }
 
-TEST(CommonFunctions, IsProcessRunningCountsTheCallingProcess) {
-  const String own = OwnFileName();
-  EXPECT_TRUE(TCommonFunctions::IsProcessRunning(own)) << WideToUtf8(own);
-  EXPECT_TRUE(TCommonFunctions::IsProcessRunning(AsciiUpperCase(own)));
+TEST(CommonFunctions, IsProcessRunningInCountsTheCallingProcess) {
+  const String own = OwnFileName(), folder = TCommonFunctions::GetModulePath();
+  EXPECT_TRUE(TCommonFunctions::IsProcessRunningIn(own, folder)) << WideToUtf8(own);
+  EXPECT_TRUE(TCommonFunctions::IsProcessRunningIn(AsciiUpperCase(own), folder));
 }
 
-TEST(CommonFunctions, KillProcessByNameEndsEveryMatchAndNothingElse) {
+TEST(CommonFunctions, KillProcessByNameInEndsEveryMatchAndNothingElse) {
   Sleepers sleepers;
   const String tag = Tag();
   ChildProcess& first = sleepers.Start(L"DCC32" + tag + L".exe");
@@ -142,36 +146,37 @@ TEST(CommonFunctions, KillProcessByNameEndsEveryMatchAndNothingElse) {
   ChildProcess& otherCase = sleepers.Start(L"dcc32" + tag + L".EXE");
   ChildProcess& bystander = sleepers.Start(L"DCC64" + tag + L".exe");
 
-  EXPECT_TRUE(TCommonFunctions::KillProcessByName(L"Dcc32" + tag + L".exe"));
+  EXPECT_TRUE(TCommonFunctions::KillProcessByNameIn(L"Dcc32" + tag + L".exe", sleepers.Root()));
   for (ChildProcess* p : {&first, &second, &otherCase}) {
     const auto status = p->WaitForExit(kExitTimeoutMs);
     ASSERT_TRUE(status.has_value()) << "process " << p->Id() << " still runs";
     EXPECT_TRUE(EndedByKill(*status)) << "signalled " << status->signalled << " code " << status->code;
   }
   EXPECT_FALSE(bystander.WaitForExit(0).has_value());
-  EXPECT_FALSE(TCommonFunctions::IsProcessRunning(L"DCC32" + tag + L".exe"));
-  EXPECT_TRUE(TCommonFunctions::IsProcessRunning(L"DCC64" + tag + L".exe"));
+  EXPECT_FALSE(TCommonFunctions::IsProcessRunningIn(L"DCC32" + tag + L".exe", sleepers.Root()));
+  EXPECT_TRUE(TCommonFunctions::IsProcessRunningIn(L"DCC64" + tag + L".exe", sleepers.Root()));
 }
 
-TEST(CommonFunctions, KillProcessByNameAnswersFalseWithoutMatch) {
+TEST(CommonFunctions, KillProcessByNameInAnswersFalseWithoutMatch) {
   Sleepers sleepers;
   const String tag = Tag();
   ChildProcess& p = sleepers.Start(L"delphi32" + tag + L".exe");
   // Neither a name without its extension nor one with a trailing blank matches.
-  EXPECT_FALSE(TCommonFunctions::KillProcessByName(L"delphi32" + tag));
-  EXPECT_FALSE(TCommonFunctions::KillProcessByName(L"delphi32" + tag + L".exe "));
-  EXPECT_FALSE(TCommonFunctions::KillProcessByName(L"absent" + tag + L".exe"));
+  EXPECT_FALSE(TCommonFunctions::KillProcessByNameIn(L"delphi32" + tag, sleepers.Root()));
+  EXPECT_FALSE(TCommonFunctions::KillProcessByNameIn(L"delphi32" + tag + L".exe ", sleepers.Root()));
+  EXPECT_FALSE(TCommonFunctions::KillProcessByNameIn(L"absent" + tag + L".exe", sleepers.Root()));
   EXPECT_FALSE(p.WaitForExit(0).has_value());
 }
 
-// The sleeper in its probe mode calls KillProcessByName with its own name and
-// reports the answer through its exit code (10: false, 11: true); a probe that
-// ended itself would report nothing of the kind.
-TEST(CommonFunctions, KillProcessByNameNeverEndsTheCallingProcess) {
+// The sleeper in its probe mode calls KillProcessByNameIn with its own name and
+// the folder all copies lie below, and reports the answer through its exit
+// code (10: false, 11: true); a probe that ended itself would report nothing
+// of the kind.
+TEST(CommonFunctions, KillProcessByNameInNeverEndsTheCallingProcess) {
   const String tag = Tag();
   {
     Sleepers sleepers;
-    ChildProcess& probe = sleepers.Start(L"bds" + tag + L".exe", L"--kill-own-name");
+    ChildProcess& probe = sleepers.Start(L"bds" + tag + L".exe", L"--kill-own-name=" + sleepers.Root());
     const auto status = probe.WaitForExit(kExitTimeoutMs);
     ASSERT_TRUE(status.has_value());
     EXPECT_FALSE(status->signalled);
@@ -180,7 +185,7 @@ TEST(CommonFunctions, KillProcessByNameNeverEndsTheCallingProcess) {
   {
     Sleepers sleepers;
     ChildProcess& twin = sleepers.Start(L"bds" + tag + L".exe");
-    ChildProcess& probe = sleepers.Start(L"BDS" + tag + L".exe", L"--kill-own-name");
+    ChildProcess& probe = sleepers.Start(L"BDS" + tag + L".exe", L"--kill-own-name=" + sleepers.Root());
     const auto status = probe.WaitForExit(kExitTimeoutMs);
     ASSERT_TRUE(status.has_value());
     EXPECT_FALSE(status->signalled);
@@ -197,10 +202,10 @@ TEST(CommonFunctions, EndedProcessIsNeitherRunningNorKilled) {
   Sleepers sleepers;
   const String name = L"ended" + Tag() + L".exe";
   ChildProcess& p = sleepers.Start(name);
-  ASSERT_TRUE(TCommonFunctions::IsProcessRunning(name));
+  ASSERT_TRUE(TCommonFunctions::IsProcessRunningIn(name, sleepers.Root()));
   ASSERT_TRUE(p.EndButKeepHold(kExitTimeoutMs));
-  EXPECT_FALSE(TCommonFunctions::IsProcessRunning(name));
-  EXPECT_FALSE(TCommonFunctions::KillProcessByName(name));
+  EXPECT_FALSE(TCommonFunctions::IsProcessRunningIn(name, sleepers.Root()));
+  EXPECT_FALSE(TCommonFunctions::KillProcessByNameIn(name, sleepers.Root()));
 }
 
 // Two installations run processes of one name: asked for one installation's
@@ -240,7 +245,7 @@ TEST(CommonFunctions, ProcessesOfOneInstallationOnly) {
   EXPECT_TRUE(EndedByKill(*status));
   EXPECT_FALSE(theirs.WaitForExit(300).has_value()) << "the other installation's process ended";
   EXPECT_FALSE(TCommonFunctions::IsProcessRunningIn(name, root));
-  EXPECT_TRUE(TCommonFunctions::IsProcessRunning(name));
+  EXPECT_TRUE(TCommonFunctions::IsProcessRunningIn(name, other));
 }
 
 TEST(ProcessTable, ProgramPathNamesTheStartedFile) {
@@ -291,14 +296,17 @@ TEST(ProcessTable, TerminateIfAsksAboutTheProcessItEnds) {
 
 #ifndef _WIN32
 // Removing a running program's file does not change the name it is listed under.
-TEST(CommonFunctions, ProcessWhoseFileWasRemovedKeepsItsName) {
+TEST(ProcessTable, ProcessWhoseFileWasRemovedKeepsItsName) {
   Sleepers sleepers;
   const String name = L"removed" + Tag() + L".exe";
   const ChildProcess& p = sleepers.Start(name);
   const std::string link = "/proc/" + std::to_string(p.Id()) + "/exe";
   ASSERT_TRUE(std::filesystem::remove(std::filesystem::read_symlink(link)));
-  EXPECT_TRUE(TCommonFunctions::IsProcessRunning(name));
-  EXPECT_TRUE(TCommonFunctions::KillProcessByName(name));
+  String listed;
+  ASSERT_TRUE(ProcessTable::Walk([&](const ProcessEntry& e) {
+    if (e.processId == p.Id()) listed = e.exeName;
+  }));
+  EXPECT_EQ(listed, name);
 }
 #endif
 

@@ -2,10 +2,11 @@
 // as bds.exe or DCC32.exe and started.
 //
 //   lumivar_sleeper                  sleeps 60 seconds, then exits with code 0
-//   lumivar_sleeper --kill-own-name  calls TCommonFunctions::KillProcessByName
+//   lumivar_sleeper --kill-own-name=DIR
+//                                    calls TCommonFunctions::KillProcessByNameIn
 //                                    with its own executable's file name and
-//                                    exits with 11 when that answered true,
-//                                    10 when it answered false
+//                                    DIR and exits with 11 when that answered
+//                                    true, 10 when it answered false
 //   lumivar_sleeper --hold FILE      opens FILE for reading and writing,
 //                                    sharing nothing (Windows: share mode 0,
 //                                    as a program that keeps its file locked),
@@ -93,11 +94,11 @@ int LockIde(const char* dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--kill-own-name") == 0)
-    return TCommonFunctions::KillProcessByName(OwnFileName()) ? 11 : 10;
+  // The folder comes in the same argument, so that the tests' helper starter
+  // passes it the same way on both systems.
+  if (argc > 1 && std::strncmp(argv[1], "--kill-own-name=", 16) == 0)
+    return TCommonFunctions::KillProcessByNameIn(OwnFileName(), ArgumentText(argv[1] + 16)) ? 11 : 10;
   if (argc > 2 && std::strcmp(argv[1], "--hold") == 0) return HoldFile(argv[2]);
-  // One argument, so that the tests' helper starter passes it the same way
-  // on both systems.
   if (argc > 1 && std::strncmp(argv[1], "--lock-ide=", 11) == 0) return LockIde(argv[1] + 11);
   Sleep60();
   return 0;

@@ -48,12 +48,14 @@ void MakeDirs(const String& path) {
 void SetReadOnly(const String& path, bool readOnly) {
 #ifdef _WIN32
   const DWORD a = ::GetFileAttributesW(path.c_str());
-  ::SetFileAttributesW(path.c_str(), readOnly ? (a | FILE_ATTRIBUTE_READONLY) : (a & ~FILE_ATTRIBUTE_READONLY));
+  const DWORD readOnlyBit = FILE_ATTRIBUTE_READONLY;
+  ::SetFileAttributesW(path.c_str(), readOnly ? (a | readOnlyBit) : (a & ~readOnlyBit));
 #else
   struct stat st{};
   const auto p = ToNative(path);
   if (::stat(p.c_str(), &st) == 0)
-    ::chmod(p.c_str(), readOnly ? (st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (st.st_mode | S_IWUSR));
+    ::chmod(p.c_str(),
+            readOnly ? (st.st_mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) : (st.st_mode | S_IWUSR));
 #endif
 }
 

@@ -1,24 +1,23 @@
 // The file-system facility: error texts for the path rules, existence tests,
-// listing, tree copy and deletion (read-only entries, links) and file copy.
+// listing, tree deletion (read-only entries, links) and the copy of a file
+// opened once.
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "EngineFixture.h"
 #include "FileSystem.h"
+#include "FileSystemNative.h"
 
 using namespace FileSystem;
 
 namespace {
 
-// Runs f and returns the message of the error it raised ("" when none, "?" for
-// an error of another type than E).
-template <typename E>
+// Runs f and returns the message of the error it raised ("" when none).
 String ErrorOf(const std::function<void()>& f) {
   try {
     f();
   } catch (const Exception& e) {
-    if (dynamic_cast<const E*>(&e) == nullptr) return L"? " + e.Message();
     return e.Message();
   }
   return L"";
@@ -40,10 +39,7 @@ TEST(FileSystemPathRules, RejectsInvalidFormatAndOverlongPaths) {
       {"ForceDirectories", [](const String& p) { ForceDirectories(p); }},
       {"DeleteDirectoryTree", [](const String& p) { DeleteDirectoryTree(p); }},
       {"GetFiles", [](const String& p) { GetFiles(p, L"*"); }},
-      {"CopyDirectoryTree source", [&](const String& p) { CopyDirectoryTree(p, base + L"dst"); }},
-      {"CopyDirectoryTree destination", [&](const String& p) { CopyDirectoryTree(base + L"src", p); }},
   };
-  MakeDirs(base + L"src");
   struct Case {
     String path;
     String error;
@@ -60,28 +56,21 @@ TEST(FileSystemPathRules, RejectsInvalidFormatAndOverlongPaths) {
       {folderOfLength(260), L"The specified path is too long"},
       {folderOfLength(300), L"The specified path is too long"},
   };
-  for (const auto& [name, op] : folderOps)
+  for (const auto& entry : folderOps) {
+    const char* name = entry.first;
+    const Op& op = entry.second;
     for (const auto& c : cases)
-      EXPECT_EQ(ErrorOf<Exception>([&] { op(c.path); }), c.error) << name << " with " << WideToUtf8(c.path);
+      EXPECT_EQ(ErrorOf([&] { op(c.path); }), c.error) << name << " with " << WideToUtf8(c.path);
+    // Each rule raises its own type.
+    EXPECT_THROW(op(base + L"a<b"), EArgumentException) << name;
+    EXPECT_THROW(op(base + L"a:b"), ENotSupportedException) << name;
+    EXPECT_THROW(op(folderOfLength(260)), EPathTooLongException) << name;
+  }
 
   // 259 characters is still a valid folder path.
   const String longest = folderOfLength(259);
-  EXPECT_EQ(ErrorOf<Exception>([&] { ForceDirectories(longest); }), L"");
-  EXPECT_EQ(ErrorOf<Exception>([&] { DeleteDirectoryTree(longest); }), L"");
-
-  // The file copy's limit is 248, for either side.
-  WriteTextFile(base + L"f.txt", "x");
-  const String file247 = folderOfLength(247), file248 = folderOfLength(248);
-  EXPECT_EQ(ErrorOf<EPathTooLongException>([&] { CopyFileTo(base + L"f.txt", file248, true); }),
-            L"The specified path is too long");
-  EXPECT_EQ(ErrorOf<EPathTooLongException>([&] { CopyFileTo(file248, base + L"g.txt", true); }),
-            L"The specified path is too long");
-  EXPECT_EQ(ErrorOf<Exception>([&] { CopyFileTo(base + L"f.txt", file247, true); }), L"");
-  EXPECT_EQ(ReadTextFile(file247), "x");
-  EXPECT_EQ(ErrorOf<EArgumentException>([&] { CopyFileTo(L"", base + L"g.txt", true); }),
-            L"Invalid characters in path");
-  EXPECT_EQ(ErrorOf<ENotSupportedException>([&] { CopyFileTo(base + L"f.txt", base + L"g:txt", true); }),
-            L"The path format is not supported");
+  EXPECT_EQ(ErrorOf([&] { ForceDirectories(longest); }), L"");
+  EXPECT_EQ(ErrorOf([&] { DeleteDirectoryTree(longest); }), L"");
 }
 
 TEST(FileSystemErrors, MissingAndConflictingEntriesRaiseTheTabledTexts) {
@@ -101,50 +90,14 @@ TEST(FileSystemErrors, MissingAndConflictingEntriesRaiseTheTabledTexts) {
        L"The specified directory name is invalid"},
       {"list missing folder", [&] { GetFiles(b + L"nothing", L"*"); }, L"The specified path was not found"},
       {"list a file", [&] { GetFiles(b + L"file.txt", L"*"); }, L"The specified path was not found"},
-      {"copy missing tree", [&] { CopyDirectoryTree(b + L"nothing", b + L"to"); },
-       L"The specified path was not found"},
-      {"copy tree onto itself", [&] { CopyDirectoryTree(b + L"dir", b + L"dir"); },
-       L"The source directory is the same as the destination directory"},
-      {"copy tree onto itself, other spelling", [&] { CopyDirectoryTree(b + L"dir", b + L"DIR\\.\\x\\..\\"); },
-       L"The source directory is the same as the destination directory"},
-      {"copy missing file", [&] { CopyFileTo(b + L"nothing.txt", b + L"to.txt", true); },
-       L"The specified file was not found"},
-      {"copy a folder as a file", [&] { CopyFileTo(b + L"dir", b + L"to.txt", true); },
-       L"The specified file was not found"},
-      {"copy into a missing folder", [&] { CopyFileTo(b + L"file.txt", b + L"nothing\\to.txt", true); },
-       L"The specified path was not found"},
-      {"copy onto an existing file", [&] { CopyFileTo(b + L"file.txt", b + L"exists.txt", false); },
-       L"The specified file already exists"},
       {"create on a missing drive", [&] { ForceDirectories(L"Q:\\lumivar\\x"); }, L"The drive cannot be found"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ErrorOf<Exception>(c.op), c.error) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.op), c.error) << c.what;
   // Nothing was changed by the refused calls.
   EXPECT_EQ(ReadTextFile(b + L"exists.txt"), "old");
   EXPECT_EQ(ReadTextFile(b + L"dir\\inner.txt"), "inner");
   EXPECT_EQ(TreeListing(t.Path()),
             (std::vector<String>{L"dir\\", L"dir\\inner.txt", L"exists.txt", L"file.txt"}));
-}
-
-TEST(FileSystemErrors, FailedCopyRaisesInOutErrorWithTheSystemText) {
-  TempDir t;
-  const String b = t.Path() + L"\\";
-  WriteTextFile(b + L"new.chs", "new");
-  WriteTextFile(b + L"locked.chs", "locked");
-  SetReadOnly(b + L"locked.chs", true);
-  try {
-    CopyFileTo(b + L"new.chs", b + L"locked.chs", true);
-    ADD_FAILURE() << "copy over a read-only file succeeded";
-  } catch (const EInOutError& e) {
-    EXPECT_FALSE(e.Message().empty());
-    EXPECT_NE(e.ErrorCode(), 0);
-  }
-  EXPECT_EQ(ReadTextFile(b + L"locked.chs"), "locked");
-  // A file copied onto itself keeps its content.
-  EXPECT_THROW(CopyFileTo(b + L"new.chs", b + L"new.chs", true), EInOutError);
-  EXPECT_EQ(ReadTextFile(b + L"new.chs"), "new");
-  // A read-only file is not deleted either, as on Windows.
-  EXPECT_FALSE(RemoveFile(b + L"locked.chs"));
-  EXPECT_TRUE(PathExists(b + L"locked.chs"));
 }
 
 TEST(FileSystemQueries, ExistenceTestsNeverRaise) {
@@ -171,6 +124,11 @@ TEST(FileSystemQueries, ExistenceTestsNeverRaise) {
   EXPECT_TRUE(DirectoryExists(b + L"dir"));
   EXPECT_TRUE(RemoveFile(b + L"file.txt"));
   EXPECT_FALSE(PathExists(b + L"file.txt"));
+  // A read-only file is not deleted, as on Windows.
+  WriteTextFile(b + L"locked.chs", "locked");
+  SetReadOnly(b + L"locked.chs", true);
+  EXPECT_FALSE(RemoveFile(b + L"locked.chs"));
+  EXPECT_EQ(ReadTextFile(b + L"locked.chs"), "locked");
 }
 
 TEST(FileSystemQueries, NamePartsAndLowerCase) {
@@ -255,37 +213,30 @@ TEST(FileSystemTrees, DeleteRemovesReadOnlyEntriesDepthFirst) {
   EXPECT_FALSE(PathExists(root));
 }
 
-TEST(FileSystemTrees, CopyMergesIntoTheDestination) {
-  TempDir t;
-  const String src = t.Path() + L"\\src", dst = t.Path() + L"\\deep\\dst";
-  WriteTextFile(src + L"\\same.txt", "new");
-  WriteTextFile(src + L"\\sub\\nested.txt", "nested");
-  MakeDirs(src + L"\\emptysub");
-  CopyDirectoryTree(src, dst);  // creates the destination with its parents
-  WriteTextFile(dst + L"\\same.txt", "changed");
-  WriteTextFile(dst + L"\\only-in-dst.txt", "keep");
-  WriteTextFile(dst + L"\\locked.txt", "locked");
-  WriteTextFile(src + L"\\locked.txt", "replacement");
-  SetReadOnly(dst + L"\\locked.txt", true);
-  CopyDirectoryTree(src, dst);  // the read-only target is skipped silently
-  EXPECT_EQ(TreeListing(dst), (std::vector<String>{L"emptysub\\", L"locked.txt", L"only-in-dst.txt", L"same.txt",
-                                                   L"sub\\", L"sub\\nested.txt"}));
-  EXPECT_EQ(ReadTextFile(dst + L"\\same.txt"), "new");
-  EXPECT_EQ(ReadTextFile(dst + L"\\only-in-dst.txt"), "keep");
-  EXPECT_EQ(ReadTextFile(dst + L"\\locked.txt"), "locked");
-  EXPECT_EQ(ReadTextFile(dst + L"\\sub\\nested.txt"), "nested");
-}
-
-TEST(FileSystemTrees, CopyFileOverwritesOnlyWhenAsked) {
+// The copy of a pack file: streamed in pieces (a file larger than any buffer
+// arrives whole), only into a new file, and never over its own source.
+TEST(FileSystemSourceFile, CopiesTheOpenedFileIntoANewFileOnly) {
+  namespace fsn = FileSystemNative;
   TempDir t;
   const String b = t.Path() + L"\\";
   const std::string big(2 * 1024 * 1024 + 17, 'z');
   WriteTextFile(b + L"big.chs", big);
-  CopyFileTo(b + L"big.chs", b + L"copy.chs", false);
+  WriteTextFile(b + L"exists.chs", "old");
+  fsn::SourceFile source;
+  ASSERT_EQ(source.Open(fsn::ToNative(b + L"big.chs")), 0);
+  EXPECT_EQ(source.CopyToNewFile(fsn::ToNative(b + L"copy.chs")), 0);
   EXPECT_EQ(ReadTextFile(b + L"copy.chs"), big);
-  WriteTextFile(b + L"small.chs", "small");
-  CopyFileTo(b + L"small.chs", b + L"copy.chs", true);
-  EXPECT_EQ(ReadTextFile(b + L"copy.chs"), "small");
+  // A second copy from the same handle starts again at the file's beginning.
+  EXPECT_EQ(source.CopyToNewFile(fsn::ToNative(b + L"again.chs")), 0);
+  EXPECT_EQ(ReadTextFile(b + L"again.chs"), big);
+  // An existing target, the source itself among them, is refused and kept.
+  EXPECT_NE(source.CopyToNewFile(fsn::ToNative(b + L"exists.chs")), 0);
+  EXPECT_EQ(ReadTextFile(b + L"exists.chs"), "old");
+  EXPECT_NE(source.CopyToNewFile(fsn::ToNative(b + L"big.chs")), 0);
+  EXPECT_EQ(ReadTextFile(b + L"big.chs"), big);
+  // A target in a missing folder fails and leaves nothing behind.
+  EXPECT_NE(source.CopyToNewFile(fsn::ToNative(b + L"missing\\copy.chs")), 0);
+  EXPECT_EQ(TreeListing(t.Path()), (std::vector<String>{L"again.chs", L"big.chs", L"copy.chs", L"exists.chs"}));
 }
 
 TEST(FileSystemSameFolder, ComparesAsWindowsDoes) {

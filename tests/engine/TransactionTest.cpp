@@ -5,6 +5,7 @@
 // that used to lose the user's files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -869,7 +870,8 @@ TEST_F(TransactionTest, RealFullDiskTakesEverythingBack) {
     std::string point;
     ~Unmount() { ::umount(point.c_str()); }
   } unmount{mountPoint};
-  FileSystem::CopyDirectoryTree(l.ide, volume + L"\\ide");
+  std::filesystem::copy(FileSystemNative::ToNative(l.ide), mountPoint + "/ide",
+                        std::filesystem::copy_options::recursive);
   l.ide = volume + L"\\ide\\";
   const WorldState before = CaptureState(l);
   // After the resource files, the volume fills up.

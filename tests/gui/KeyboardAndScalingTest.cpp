@@ -168,7 +168,7 @@ TEST_F(WindowTest, EnterAutoRepeatPressesOnce) {
   PostMessageW(b, WM_KEYDOWN, VK_RETURN, 0x001C0001);
   PostMessageW(b, WM_KEYDOWN, VK_RETURN, 0x401C0001);
   PostMessageW(b, WM_KEYDOWN, VK_RETURN, 0x401C0001);
-  PostMessageW(b, WM_KEYUP, VK_RETURN, 0xC01C0001);
+  PostMessageW(b, WM_KEYUP, VK_RETURN, static_cast<LPARAM>(0xC01C0001u));
   Pump(150);
   EXPECT_EQ(runs, 1);
 }

@@ -2,12 +2,12 @@
 
 #include <cstdlib>
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "Exceptions.h"
 #include "Fixtures.h"
 #include "Registry.h"
+#include "RegistryValues.h"
 #include "Probes.h"
 
 #ifdef _WIN32
@@ -20,6 +20,8 @@
 #endif
 
 namespace {
+
+using namespace registry_values;
 
 using KeySetup = std::function<void(TRegistry&)>;
 
@@ -52,18 +54,15 @@ void DeleteKey(HiveHandle hive, const String& key) {
 }
 
 // The state of one value, kept to put it back after a test that changes a
-// key it does not own (the IDE key, the user account control policy).
+// key it does not own (the IDE key, the user account control policy): its
+// type and bytes exactly as stored.
 class SavedValue {
  public:
   SavedValue(HiveHandle hive, String key, String name) : hive_(hive), key_(std::move(key)), name_(std::move(name)) {
     keyExisted_ = KeyExists(hive_, key_);
     TRegistry r;
     r.SetRootKey(hive_);
-    if (keyExisted_ && r.OpenKeyReadOnly(key_) && r.ValueExists(name_)) {
-      type_ = r.GetDataType(name_);
-      if (type_ == RegDataType::rdInteger) integer_ = r.ReadInteger(name_);
-      if (type_ == RegDataType::rdString || type_ == RegDataType::rdExpandString) text_ = r.ReadString(name_);
-    }
+    if (keyExisted_ && r.OpenKeyReadOnly(key_)) valueExisted_ = r.ReadRawValue(name_, type_, data_);
   }
   ~SavedValue() {
     if (!keyExisted_) {
@@ -73,25 +72,21 @@ class SavedValue {
     TRegistry r;
     r.SetRootKey(hive_);
     if (!r.OpenKey(key_, false)) return;
-    if (integer_) r.WriteInteger(name_, *integer_);
-    else if (text_ && type_ == RegDataType::rdExpandString) r.WriteExpandString(name_, *text_);
-    else if (text_) r.WriteString(name_, *text_);
+    if (valueExisted_) r.WriteRawValue(name_, type_, data_);
     else r.DeleteValue(name_);
   }
   SavedValue(const SavedValue&) = delete;
   SavedValue& operator=(const SavedValue&) = delete;
 
   bool KeyExisted() const { return keyExisted_; }
-  // A value of a kind this class cannot put back (binary, multi-string).
-  bool Restorable() const { return type_ == RegDataType::rdUnknown || integer_ || text_; }
 
  private:
   HiveHandle hive_;
   String key_, name_;
   bool keyExisted_ = false;
-  RegDataType type_ = RegDataType::rdUnknown;
-  std::optional<std::int32_t> integer_;
-  std::optional<String> text_;
+  bool valueExisted_ = false;
+  std::uint32_t type_ = 0;
+  std::vector<std::uint8_t> data_;
 };
 
 class Probes : public ::testing::Test {
@@ -117,10 +112,10 @@ TEST_F(Probes, ReadIdeSettingReadsTextValuesOfTheCurrentUser) {
   };
   const Case cases[] = {
       {"text", [](TRegistry& r) { r.WriteString(L"ProductVersion", L"21.0"); }, L"21.0"},
-      {"expandable text", [](TRegistry& r) { r.WriteExpandString(L"ProductVersion", L"%BDS%\\x"); }, L"%BDS%\\x"},
+      {"expandable text", [](TRegistry& r) { WriteExpandableText(r, L"ProductVersion", L"%BDS%\\x"); }, L"%BDS%\\x"},
       {"empty text", [](TRegistry& r) { r.WriteString(L"ProductVersion", L""); }, L""},
       {"value missing", [](TRegistry& r) { r.WriteString(L"Other", L"x"); }, L""},
-      {"integer", [](TRegistry& r) { r.WriteInteger(L"ProductVersion", 21); }, nullptr},
+      {"integer", [](TRegistry& r) { WriteNumber(r, L"ProductVersion", 21); }, nullptr},
   };
   for (const Case& c : cases) {
     DeleteKey(kHkeyCurrentUser, L"\\" + key);
@@ -148,7 +143,6 @@ TEST_F(Probes, ReadIdeSettingReadsTextValuesOfTheCurrentUser) {
 
 TEST_F(Probes, IsUacEnabledFollowsThePolicyValue) {
   const SavedValue saved(kHkeyLocalMachine, kUacPolicyKey, kUacPolicyValue);
-  ASSERT_TRUE(saved.Restorable());
   {
     TRegistry probe;
     probe.SetRootKey(kHkeyLocalMachine);
@@ -162,9 +156,9 @@ TEST_F(Probes, IsUacEnabledFollowsThePolicyValue) {
     bool raises;
   };
   const Case cases[] = {
-      {"EnableLUA 1", [](TRegistry& r) { r.WriteInteger(kUacPolicyValue, 1); }, true, false},
-      {"EnableLUA 0", [](TRegistry& r) { r.WriteInteger(kUacPolicyValue, 0); }, false, false},
-      {"EnableLUA negative", [](TRegistry& r) { r.WriteInteger(kUacPolicyValue, -2); }, true, false},
+      {"EnableLUA 1", [](TRegistry& r) { WriteNumber(r, kUacPolicyValue, 1); }, true, false},
+      {"EnableLUA 0", [](TRegistry& r) { WriteNumber(r, kUacPolicyValue, 0); }, false, false},
+      {"EnableLUA negative", [](TRegistry& r) { WriteNumber(r, kUacPolicyValue, -2); }, true, false},
       {"EnableLUA missing", [](TRegistry& r) { r.DeleteValue(kUacPolicyValue); }, false, false},
       {"EnableLUA as text", [](TRegistry& r) { r.WriteString(kUacPolicyValue, L"1"); }, false, true},
   };
@@ -184,7 +178,7 @@ TEST_F(Probes, IsUacEnabledFollowsThePolicyValue) {
   }
 
   // Before Windows 6.0 there is no user account control, whatever the registry says.
-  WriteKey(kHkeyLocalMachine, kUacPolicyKey, [](TRegistry& r) { r.WriteInteger(kUacPolicyValue, 1); });
+  WriteKey(kHkeyLocalMachine, kUacPolicyKey, [](TRegistry& r) { WriteNumber(r, kUacPolicyValue, 1); });
   EXPECT_FALSE(IsUacEnabledOnWindowsVersion(5));
   EXPECT_TRUE(IsUacEnabledOnWindowsVersion(6));
 }
@@ -192,7 +186,7 @@ TEST_F(Probes, IsUacEnabledFollowsThePolicyValue) {
 #ifndef _WIN32
 TEST_F(Probes, IsUacEnabledIsFalseWhenThePolicyKeyCannotBeOpened) {
   EXPECT_FALSE(IsUacEnabled());  // no key at all
-  WriteKey(kHkeyLocalMachine, kUacPolicyKey, [](TRegistry& r) { r.WriteInteger(kUacPolicyValue, 1); });
+  WriteKey(kHkeyLocalMachine, kUacPolicyKey, [](TRegistry& r) { WriteNumber(r, kUacPolicyValue, 1); });
   ASSERT_TRUE(IsUacEnabled());
   RegistryMemoryStore::RefuseOpen(kHkeyLocalMachine, kUacPolicyKey);
   EXPECT_FALSE(IsUacEnabled());

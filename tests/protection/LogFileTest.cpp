@@ -91,8 +91,9 @@ TEST(LogFiles, ALinkedLogFileIsRefusedAndWhatItLeadsToIsUntouched) {
       {"diagnostics", [](const String& path) { AppendToLogFile(path, "written"); }},
       {"operation", [](const String& path) { AppendToRotatedLogFile(path, L"Lumivar.log.1", 10, "written"); }},
   };
-  for (const auto& [what, append] : appends) {
-    SCOPED_TRACE(what);
+  for (const auto& entry : appends) {
+    SCOPED_TRACE(entry.first);
+    const auto& append = entry.second;
     LogPlace p;
     ASSERT_TRUE(MakeFileLink(p.log, p.precious));
     EXPECT_EQ(AppendError([&] { append(p.log); }), kIsLinkCode);
@@ -118,8 +119,9 @@ TEST(LogFiles, AHardLinkedLogFileIsRefused) {
       {"diagnostics", [](const String& path) { AppendToLogFile(path, "written"); }},
       {"operation", [](const String& path) { AppendToRotatedLogFile(path, L"Lumivar.log.1", 1, "written"); }},
   };
-  for (const auto& [what, append] : appends) {
-    SCOPED_TRACE(what);
+  for (const auto& entry : appends) {
+    SCOPED_TRACE(entry.first);
+    const auto& append = entry.second;
     LogPlace p;
     ASSERT_TRUE(MakeHardLink(p.log, p.precious));
     EXPECT_EQ(AppendError([&] { append(p.log); }), kHasOtherNamesCode);

@@ -10,11 +10,14 @@
 
 #include "Registry.h"
 #include "RegistryEx.h"
+#include "RegistryValues.h"
 #ifndef _WIN32
 #include "RegistryMemoryStore.h"
 #endif
 
 namespace {
+
+using namespace registry_values;
 
 constexpr RootKeyCode kCurrentUser = 1;
 const String kTestRoot = L"Software\\LumivarTest";
@@ -68,7 +71,6 @@ class RegistryTest : public ::testing::Test {
     if (reg.OpenKey(L"\\" + kTestRoot, false)) {
       reg.GetKeyNames(left);
       reg.GetValueNames(values);
-      reg.CloseKey();
       if (left.empty() && values.empty()) reg.DeleteKey(L"\\" + kTestRoot);
     }
   }
@@ -141,14 +143,14 @@ TEST_F(RegistryTest, ReadStringByValueType) {
       {"text", [](TRegistry& r) { r.WriteString(L"V", L"C:\\Program Files\\Embarcadero\\Studio\\15.0\\"); },
        L"C:\\Program Files\\Embarcadero\\Studio\\15.0\\", false},
       {"chinese text", [](TRegistry& r) { r.WriteString(L"V", L"中文版 CHS"); }, L"中文版 CHS", false},
-      {"expandable text stays unexpanded", [](TRegistry& r) { r.WriteExpandString(L"V", L"%SystemRoot%\\x"); },
+      {"expandable text stays unexpanded", [](TRegistry& r) { WriteExpandableText(r, L"V", L"%SystemRoot%\\x"); },
        L"%SystemRoot%\\x", false},
       {"text ends at its first null", [](TRegistry& r) { r.WriteString(L"V", String(L"ab\0cd", 5)); }, L"ab", false},
       {"empty text", [](TRegistry& r) { r.WriteString(L"V", L""); }, L"", false},
-      {"empty binary", [](TRegistry& r) { r.WriteBinaryData(L"V", {}); }, L"", false},
+      {"empty binary", [](TRegistry& r) { WriteBytes(r, L"V", {}); }, L"", false},
       {"missing value", [](TRegistry&) {}, L"", false},
-      {"dword", [](TRegistry& r) { r.WriteInteger(L"V", 7); }, L"Invalid data type for 'V'", true},
-      {"binary", [](TRegistry& r) { r.WriteBinaryData(L"V", {0x41, 0, 0x42, 0}); }, L"Invalid data type for 'V'",
+      {"dword", [](TRegistry& r) { WriteNumber(r, L"V", 7); }, L"Invalid data type for 'V'", true},
+      {"binary", [](TRegistry& r) { WriteBytes(r, L"V", {0x41, 0, 0x42, 0}); }, L"Invalid data type for 'V'",
        true},
   };
   for (const auto& c : cases) {
@@ -270,7 +272,6 @@ TEST_F(RegistryTest, WholeKeyDeletionWithoutKeyPathIsRefused) {
   EXPECT_FALSE(reg.DeleteKey(L"\\"));
   ASSERT_TRUE(reg.OpenKey(Path(L""), false));
   EXPECT_FALSE(reg.DeleteKey(L""));
-  reg.CloseKey();
 
   EXPECT_TRUE(Exists(L"Canary"));
   EXPECT_EQ(Text(L"Canary", L"alive"), L"yes");
@@ -280,7 +281,7 @@ TEST_F(RegistryTest, ReadValueNamesListsTheKeysValues) {
   With(L"Locales", [](TRegistry& r) {
     r.WriteString(L"zeta", L"CHS");
     r.WriteString(L"", L"default");
-    r.WriteInteger(L"Alpha", 1);
+    WriteNumber(r, L"Alpha", 1);
   });
   std::vector<String> names{L"stale"};
   EXPECT_TRUE(RegistryEx::ReadValueNames(kCurrentUser, Path(L"Locales"), names));
@@ -337,15 +338,15 @@ TEST_F(RegistryTest, WriteStringWritesTextValues) {
 
   // A value of any other type is replaced by the text.
   const std::function<void(TRegistry&)> others[] = {
-      [](TRegistry& r) { r.WriteInteger(L"V", 42); },
-      [](TRegistry& r) { r.WriteBinaryData(L"V", {1, 2, 3}); },
-      [](TRegistry& r) { r.WriteExpandString(L"V", L"%TEMP%"); },
+      [](TRegistry& r) { WriteNumber(r, L"V", 42); },
+      [](TRegistry& r) { WriteBytes(r, L"V", {1, 2, 3}); },
+      [](TRegistry& r) { WriteExpandableText(r, L"V", L"%TEMP%"); },
   };
   for (const auto& store : others) {
     With(L"Typed", store);
     EXPECT_TRUE(RegistryEx::WriteString(kCurrentUser, Path(L"Typed"), L"V", L"EN"));
     With(L"Typed", [](TRegistry& r) {
-      EXPECT_EQ(r.GetDataType(L"V"), RegDataType::rdString);
+      EXPECT_EQ(TypeOf(r, L"V"), kText);
       EXPECT_EQ(r.ReadString(L"V"), L"EN");
     });
   }
@@ -353,7 +354,10 @@ TEST_F(RegistryTest, WriteStringWritesTextValues) {
   // Missing keys along the path are made; the text is stored with its null.
   EXPECT_TRUE(RegistryEx::WriteString(kCurrentUser, Path(L"X\\Y"), L"Locale", L" 中文 "));
   With(L"X\\Y", [](TRegistry& r) {
-    EXPECT_EQ(r.GetDataSize(L"Locale"), 10);
+    std::uint32_t type = 0;
+    std::vector<std::uint8_t> data;
+    ASSERT_TRUE(r.ReadRawValue(L"Locale", type, data));
+    EXPECT_EQ(data.size(), 10u);
     EXPECT_EQ(r.ReadString(L"Locale"), L" 中文 ");
   });
 }
@@ -382,8 +386,8 @@ TEST_F(RegistryTest, RefusedWriteRaisesWithTheValueName) {
 
 TEST_F(RegistryTest, FacilityReadInteger) {
   With(L"K", [](TRegistry& r) {
-    r.WriteInteger(L"EnableLUA", 1);
-    r.WriteInteger(L"Neg", -2);
+    WriteNumber(r, L"EnableLUA", 1);
+    WriteNumber(r, L"Neg", -2);
     r.WriteString(L"Short", L"x");  // 4 bytes, as long as a dword
     r.WriteString(L"Long", L"longer text");
   });
@@ -397,39 +401,39 @@ TEST_F(RegistryTest, FacilityReadInteger) {
   ASSERT_TRUE(reg.OpenKeyReadOnly(Path(L"K")));
   EXPECT_EQ(reg.ReadInteger(L"EnableLUA"), 1);
   EXPECT_EQ(reg.ReadInteger(L"Neg"), -2);
-  for (const auto& [name, error] : errors) EXPECT_EQ(ErrorOf([&] { reg.ReadInteger(name); }), error);
+  for (const auto& e : errors) EXPECT_EQ(ErrorOf([&] { reg.ReadInteger(e.first); }), e.second);
   // A read-only key refuses writes and deletions.
-  EXPECT_EQ(ErrorOf([&] { reg.WriteInteger(L"EnableLUA", 0); }), L"Failed to set data for 'EnableLUA'");
+  EXPECT_EQ(ErrorOf([&] { WriteNumber(reg, L"EnableLUA", 0); }),
+            L"Failed to set data for 'EnableLUA'");
   EXPECT_FALSE(reg.DeleteValue(L"EnableLUA"));
   EXPECT_EQ(reg.ReadInteger(L"EnableLUA"), 1);
-  reg.CloseKey();
   EXPECT_FALSE(reg.OpenKeyReadOnly(Path(L"Missing")));
   EXPECT_FALSE(Exists(L"Missing"));
 }
 
 TEST_F(RegistryTest, FacilityPathsAndNames) {
-  TRegistry reg;
-  reg.SetRootKey(kHkeyCurrentUser);
-  ASSERT_TRUE(reg.OpenKey(Path(L"MixedCase\\Sub"), true));
-  reg.WriteString(L"Name", L"one");
-  reg.CloseKey();
+  With(L"MixedCase\\Sub", [](TRegistry& r) { r.WriteString(L"Name", L"one"); });
 
   // Leading and trailing backslashes and letter case name the same key; the
-  // key keeps the spelling it was made with.
+  // key keeps the spelling it was made with. A path without a leading
+  // backslash is taken from the hive when no key is open.
   for (const String& path : {Path(L"mixedcase\\SUB"), Path(L"MIXEDCASE\\sub\\"), base_ + L"\\MixedCase\\Sub"}) {
     SCOPED_TRACE(WideToUtf8(path));
-    ASSERT_TRUE(reg.OpenKey(path, false));
-    EXPECT_EQ(reg.ReadString(L"NAME"), L"one");
-    reg.CloseKey();
+    TRegistry fresh;
+    fresh.SetRootKey(kHkeyCurrentUser);
+    ASSERT_TRUE(fresh.OpenKey(path, false));
+    EXPECT_EQ(fresh.ReadString(L"NAME"), L"one");
   }
   EXPECT_EQ(KeyNames(L""), std::vector<String>{L"MixedCase"});
 
-  // A relative path opens below the open key.
+  // A relative path opens below the open key; a failed open keeps it open.
+  TRegistry reg;
+  reg.SetRootKey(kHkeyCurrentUser);
   ASSERT_TRUE(reg.OpenKey(Path(L"MixedCase"), false));
   ASSERT_TRUE(reg.OpenKey(L"Sub", false));
   EXPECT_EQ(reg.ReadString(L"Name"), L"one");
   EXPECT_FALSE(reg.OpenKey(L"Sub", false));  // Sub\Sub
-  EXPECT_TRUE(reg.HasOpenKey());
+  EXPECT_EQ(reg.ReadString(L"Name"), L"one");
 
   // A key deleted while open reads as empty and refuses writes.
   {
@@ -439,7 +443,9 @@ TEST_F(RegistryTest, FacilityPathsAndNames) {
     EXPECT_FALSE(other.KeyExists(Path(L"MixedCase")));
   }
   EXPECT_EQ(reg.ReadString(L"Name"), L"");
-  EXPECT_EQ(reg.GetDataSize(L"Name"), -1);
+  std::uint32_t type = 0;
+  std::vector<std::uint8_t> data;
+  EXPECT_FALSE(reg.ReadRawValue(L"Name", type, data));
   EXPECT_EQ(ErrorOf([&] { reg.WriteString(L"Name", L"two"); }), L"Failed to set data for 'Name'");
 }
 

@@ -31,17 +31,17 @@ inline Bytes ReadFileBytes(const std::string& relative) {
 
 inline uint32_t Le16(const Bytes& b, size_t at) {
   if (at + 2 > b.size()) throw std::out_of_range("16-bit field past the end");
-  return b[at] | (b[at + 1] << 8);
+  return uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8);
 }
 
 inline uint32_t Le32(const Bytes& b, size_t at) {
   if (at + 4 > b.size()) throw std::out_of_range("32-bit field past the end");
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24);
+  return uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) | (uint32_t(b[at + 3]) << 24);
 }
 
 inline uint32_t Be32(const Bytes& b, size_t at) {
   if (at + 4 > b.size()) throw std::out_of_range("32-bit field past the end");
-  return (uint32_t(b[at]) << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3];
+  return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | uint32_t(b[at + 3]);
 }
 
 // GBK (code page 936) bytes to UTF-8; throws on bytes that are not GBK.

@@ -52,7 +52,7 @@ TEST(VezOdor, LinesReadAsTheMemoShowsThem) {
   const std::vector<std::string> lines = CrLfLines(GbkToUtf8(ReadFileBytes("VezOdor.gbk")));
   ASSERT_EQ(lines.size(), 14u);
 
-  const std::pair<int, const char*> fixed[] = {
+  const std::pair<std::size_t, const char*> fixed[] = {
       {1, "  本汉化仅适用于："},
       {2, "    Delphi XE7 21.0.17707.5020。"},
       {3, "======================="},
@@ -68,7 +68,7 @@ TEST(VezOdor, LinesReadAsTheMemoShowsThem) {
 
   // Lines 5 to 8 credit a party each: blank, digit, "）", name, "：QQ-", number, "。".
   std::set<std::string> names;
-  for (int number = 5; number <= 8; ++number) {
+  for (std::size_t number = 5; number <= 8; ++number) {
     // Built by appending: GCC 12 at -O2 warns falsely (-Wrestrict) about " " + std::string.
     std::string pattern(" ");
     pattern += std::to_string(number - 4);
@@ -111,7 +111,7 @@ TEST(MainIcon, DirectoryHoldsOnePngAndFour32BitImages) {
     sizes.insert(w);
 
     static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (std::equal(kPng, kPng + 8, ico.begin() + offset)) {
+    if (std::equal(kPng, kPng + 8, ico.begin() + static_cast<std::ptrdiff_t>(offset))) {
       ++pngs;
       EXPECT_EQ(w, 256u) << "only the large image is PNG";
       EXPECT_EQ(Be32(ico, offset + 16), 256u) << "PNG width";
@@ -178,7 +178,7 @@ TEST(QqPenguin, BitmapIs24By24With32BitAlphaInsideItsBox) {
   for (int row = 0; row < 24; ++row) {
     const int y = height > 0 ? 23 - row : row;
     for (int x = 0; x < 24; ++x)
-      if (bmp[bits + (size_t(row) * 24 + x) * 4 + 3] != 0) {
+      if (bmp[bits + size_t(row * 24 + x) * 4 + 3] != 0) {
         left = std::min(left, x), right = std::max(right, x);
         top = std::min(top, y), bottom = std::max(bottom, y);
       }

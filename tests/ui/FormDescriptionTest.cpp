@@ -4,6 +4,13 @@
 
 namespace {
 
+// The property of that name (exact), or nullptr.
+const TPropertyDesc* Find(const TObjectDesc& object, std::wstring_view name) {
+  for (const auto& p : object.Properties)
+    if (p.Name == name) return &p;
+  return nullptr;
+}
+
 TEST(FormDescription, ParsesObjectsPropertiesAndEveryValueKind) {
   const char* text =
       "\xEF\xBB\xBF// leading comment\n"
@@ -38,23 +45,23 @@ TEST(FormDescription, ParsesObjectsPropertiesAndEveryValueKind) {
   EXPECT_EQ(d.ClassName, L"TMainForm");
   EXPECT_EQ(d.Line, 2);
   ASSERT_EQ(d.Properties.size(), 7u);
-  EXPECT_EQ(d.Find(L"ClientWidth")->Value.Integer, 352);
-  EXPECT_EQ(d.Find(L"Font.Height")->Value.Integer, -12);
-  EXPECT_EQ(d.Find(L"Font.Height")->Line, 4);
-  EXPECT_EQ(d.Find(L"Font.Name")->Value.Text, L"微软雅黑");
-  EXPECT_EQ(d.Find(L"Caption")->Value.kind, TPropertyValue::Kind::QuotedString);
-  EXPECT_EQ(d.Find(L"Caption")->Value.Text, L"it's\r\nnext line");
-  EXPECT_EQ(d.Find(L"BorderIcons")->Value.kind, TPropertyValue::Kind::Set);
-  EXPECT_EQ(d.Find(L"BorderIcons")->Value.Items, (std::vector<String>{L"biSystemMenu", L"biMinimize"}));
-  EXPECT_TRUE(d.Find(L"Empty")->Value.Items.empty());
-  EXPECT_EQ(d.Find(L"Visible")->Value.kind, TPropertyValue::Kind::Identifier);
-  EXPECT_EQ(d.Find(L"Visible")->Value.Text, L"True");
-  EXPECT_EQ(d.Find(L"Missing"), nullptr);
+  EXPECT_EQ(Find(d, L"ClientWidth")->Value.Integer, 352);
+  EXPECT_EQ(Find(d, L"Font.Height")->Value.Integer, -12);
+  EXPECT_EQ(Find(d, L"Font.Height")->Line, 4);
+  EXPECT_EQ(Find(d, L"Font.Name")->Value.Text, L"微软雅黑");
+  EXPECT_EQ(Find(d, L"Caption")->Value.kind, TPropertyValue::Kind::QuotedString);
+  EXPECT_EQ(Find(d, L"Caption")->Value.Text, L"it's\r\nnext line");
+  EXPECT_EQ(Find(d, L"BorderIcons")->Value.kind, TPropertyValue::Kind::Set);
+  EXPECT_EQ(Find(d, L"BorderIcons")->Value.Items, (std::vector<String>{L"biSystemMenu", L"biMinimize"}));
+  EXPECT_TRUE(Find(d, L"Empty")->Value.Items.empty());
+  EXPECT_EQ(Find(d, L"Visible")->Value.kind, TPropertyValue::Kind::Identifier);
+  EXPECT_EQ(Find(d, L"Visible")->Value.Text, L"True");
+  EXPECT_EQ(Find(d, L"Missing"), nullptr);
 
   ASSERT_EQ(d.Children.size(), 2u);
   const TObjectDesc& bar = d.Children[0];
   EXPECT_EQ(bar.Name, L"StatusBar1");
-  const TPropertyValue& panels = bar.Find(L"Panels")->Value;
+  const TPropertyValue& panels = Find(bar, L"Panels")->Value;
   ASSERT_EQ(panels.kind, TPropertyValue::Kind::Collection);
   ASSERT_EQ(panels.Collection.size(), 2u);
   ASSERT_EQ(panels.Collection[0].Properties.size(), 2u);
@@ -64,7 +71,7 @@ TEST(FormDescription, ParsesObjectsPropertiesAndEveryValueKind) {
   ASSERT_EQ(bar.Children.size(), 1u);
   EXPECT_EQ(bar.Children[0].ClassName, L"TButton");
 
-  const TPropertyValue& lines = d.Children[1].Find(L"Lines.Strings")->Value;
+  const TPropertyValue& lines = Find(d.Children[1], L"Lines.Strings")->Value;
   EXPECT_EQ(lines.kind, TPropertyValue::Kind::StringList);
   EXPECT_EQ(lines.Items, (std::vector<String>{L"", L"second"}));
 }

@@ -88,8 +88,8 @@ TEST(ImageList, DrawBlendsWithAlphaAndGreysWhenDisabled) {
   // Left pixel transparent, right pixel opaque red.
   list.AddPixels({0x00000000u, 0xFFFF0000u}, 2, 1, false);
   const Canvas canvas(4, 2);
-  list.Draw(canvas.Dc(), 0, 0, 0, true);
-  list.Draw(canvas.Dc(), 2, 1, 0, false);
+  list.Draw(canvas.Dc(), RECT{0, 0, 2, 1}, 0, true);
+  list.Draw(canvas.Dc(), RECT{2, 1, 4, 2}, 0, false);
   EXPECT_EQ(canvas.At(0, 0), RGB(255, 255, 255));  // transparent: background stays
   EXPECT_EQ(canvas.At(1, 0), RGB(255, 0, 0));      // opaque: the image's colour
   COLORREF grey = canvas.At(3, 1);                 // disabled: a grey between red and white

@@ -261,7 +261,7 @@ TEST_F(MainForm, ProgressBarWithoutOwnerLiesOverPanelZeroUntilFreed) {
   EXPECT_EQ(range.iLow, 0);
   EXPECT_EQ(range.iHigh, 100);
   bar->SetPosition(40);
-  bar->StepIt();
+  SendMessageW(h, PBM_STEPIT, 0, 0);  // the window steps by the bar's step
   EXPECT_EQ(SendMessageW(h, PBM_GETPOS, 0, 0), 41);
   bar->SetPosition(250);
   EXPECT_EQ(bar->Position(), 100);

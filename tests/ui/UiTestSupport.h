@@ -34,7 +34,10 @@ struct TTestMainForm : TForm, TMainFormFields {
     RegisterHandler(L"StatusBar1Click", [this](TObject*) { ++barClicks; });
     RegisterHandler(L"StatusBar1DrawPanel", [this](TStatusBar* bar, TStatusPanel* panel, const RECT& r) {
       draws.push_back({panel->Index, r, bar->Canvas() != nullptr});
-      if (panel->Index == 1) ImageList1->Draw(bar->Canvas(), r.left - 5, r.top - 4, 0);
+      if (panel->Index == 1) {
+        const RECT picture{r.left - 5, r.top - 4, r.left - 5 + ImageList1->Width(), r.top - 4 + ImageList1->Height()};
+        ImageList1->Draw(bar->Canvas(), picture, 0);
+      }
     });
     RegisterHandler(L"FormCreate", [this](TObject*) {
       ++creates;
