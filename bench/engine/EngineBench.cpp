@@ -358,8 +358,14 @@ String TempRoot() {
 }
 
 // The two operations as the window runs them.
-void EngineSwitch(const InstallContext& context, IEngineHost& host) { SwitchToChinese(context, host); }
-void EngineRestore(const InstallContext& context, IEngineHost& host) { RestoreEnglish(context, host); }
+void EngineSwitch(const InstallContext& context, IEngineHost& host) {
+  OperationStart start = AskToStart(context, OperationKind::Switch);
+  SwitchToChinese(start, host);
+}
+void EngineRestore(const InstallContext& context, IEngineHost& host) {
+  OperationStart start = AskToStart(context, OperationKind::Restore);
+  RestoreEnglish(start, host);
+}
 
 // Prints the time of each step when ENGINE_BENCH_STEPS is set.
 void PrintSteps(const CountingHost& host, const char* what) {
@@ -542,12 +548,12 @@ int main(int argc, char** argv) {
     CountingHost host, back;
     Settle();
     auto start = std::chrono::steady_clock::now();
-    if (!CheckBeforeChange(context, PlanSwitch(context)).texts.empty()) std::printf("the switch would be refused\n");
+    if (!CheckBeforeChange(context, PlanSwitch(context, InstalledLanguage(context))).texts.empty()) std::printf("the switch would be refused\n");
     checkSwitch.push_back(Seconds(start));
     EngineSwitch(context, host);
     Settle();
     start = std::chrono::steady_clock::now();
-    if (!CheckBeforeChange(context, PlanRestore(context)).texts.empty()) std::printf("the restore would be refused\n");
+    if (!CheckBeforeChange(context, PlanRestore(context, RestoreOptions(), InstalledLanguage(context))).texts.empty()) std::printf("the restore would be refused\n");
     checkRestore.push_back(Seconds(start));
     EngineRestore(context, back);
   }

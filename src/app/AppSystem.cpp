@@ -42,7 +42,7 @@ OperationStart RealAppSystem::AskToStart(const InstallContext& context, Operatio
 String RealAppSystem::RunOperation(OperationStart& start, IEngineHost& host, bool acceptMissingOriginals) {
   RestoreOptions options;
   options.acceptMissingOriginals = acceptMissingOriginals;
-  return ::RunOperation(start, host, options);
+  return start.Kind() == OperationKind::Switch ? ::SwitchToChinese(start, host) : ::RestoreEnglish(start, host, options);
 }
 RecoveryOutcome RealAppSystem::RecoverUnfinishedOperation(const InstallContext& context) {
   return ::RecoverUnfinishedOperation(context);

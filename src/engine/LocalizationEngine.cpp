@@ -1,5 +1,6 @@
 #include "LocalizationEngine.h"
 
+#include "Assert.h"
 #include "MessageTable.h"
 
 const OperationChecks::Findings& OperationStart::PackFindings() {
@@ -21,21 +22,22 @@ OperationStart AskToStart(const InstallContext& context, OperationKind kind) { r
 // that cannot be opened for the lock is refused by the checks with their own
 // reason; should they find nothing, the missing lock refuses: nothing is
 // applied without it.
-String RunOperation(OperationStart& start, IEngineHost& host, const RestoreOptions& options) {
-  if (start.locked_ == IdeLockState::Busy) throw EOperationBusy(start.lockMessage_);
-  const OperationPlan planned = start.kind_ == OperationKind::Switch
-                                    ? PlanSwitch(start.context_, start.language_)
-                                    : PlanRestore(start.context_, options, start.language_);
+String OperationStart::Run(OperationKind kind, IEngineHost& host, const RestoreOptions& options) {
+  LUMIVAR_ASSERT(kind == kind_, L"an operation run from a start asked for the other one");
+  if (locked_ == IdeLockState::Busy) throw EOperationBusy(lockMessage_);
+  const OperationPlan planned = kind_ == OperationKind::Switch
+                                    ? PlanSwitch(context_, language_)
+                                    : PlanRestore(context_, options, language_);
   // The switch's pack, checked once for the start (the companion asked
   // first); a start the IDE's state refuses is refused without it.
   const OperationChecks::Findings* pack =
-      start.kind_ == OperationKind::Switch && !start.refusal_ ? &start.PackFindings() : nullptr;
-  const CheckOutcome findings = CheckBeforeChange(start.context_, planned, pack);
+      kind_ == OperationKind::Switch && !refusal_ ? &PackFindings() : nullptr;
+  const CheckOutcome findings = CheckBeforeChange(context_, planned, pack);
   // Missing kept originals alone: a refusal the user may answer.
   if (findings.texts.size() == 1 && planned.problems.size() == 1 && !planned.missingOriginals.empty())
     throw EOriginalsMissing(findings.texts[0], planned.missingOriginals);
   RefuseOnFindings(findings);
-  if (start.locked_ != IdeLockState::Locked) throw EOperationRefused(RefusalKind::LockUnavailable, start.lockMessage_);
+  if (locked_ != IdeLockState::Locked) throw EOperationRefused(RefusalKind::LockUnavailable, lockMessage_);
   const String journalStays = ApplyPlan(planned, host);
   const String notes = CompletionNotes(planned);
   return journalStays.empty() ? notes : notes.empty() ? journalStays : notes + L"\r\n" + journalStays;
@@ -49,12 +51,10 @@ String CompletionNotes(const OperationPlan& plan) {
   return notes;
 }
 
-String SwitchToChinese(const InstallContext& context, IEngineHost& host) {
-  OperationStart start = AskToStart(context, OperationKind::Switch);
-  return RunOperation(start, host);
+String SwitchToChinese(OperationStart& start, IEngineHost& host) {
+  return start.Run(OperationKind::Switch, host, RestoreOptions());
 }
 
-String RestoreEnglish(const InstallContext& context, IEngineHost& host, const RestoreOptions& options) {
-  OperationStart start = AskToStart(context, OperationKind::Restore);
-  return RunOperation(start, host, options);
+String RestoreEnglish(OperationStart& start, IEngineHost& host, const RestoreOptions& options) {
+  return start.Run(OperationKind::Restore, host, options);
 }

@@ -40,7 +40,7 @@
 // operation lock, taken before the IDE's language was read, for as long as
 // it lives (or until Release), so that the operation it starts plans from
 // the state it was decided on; an operation that another process holds, or
-// a lock that cannot be taken, is RunOperation's refusal, in its turn.
+// a lock that cannot be taken, is the operation's refusal, in its turn.
 class OperationStart {
  public:
   OperationKind Kind() const { return kind_; }
@@ -52,15 +52,17 @@ class OperationStart {
   // nothing when it may start.
   const std::optional<Finding>& Refusal() const { return refusal_; }
   // The switch's pack: its findings (CheckPack), checked on the first ask,
-  // here or by RunOperation, and not again. Empty for the restore.
+  // here or by the operation, and not again. Empty for the restore.
   const OperationChecks::Findings& PackFindings();
   // Lets go of the lock: a recovery of an unfinished operation takes it itself.
   void Release() { lock_.Release(); }
 
  private:
   friend OperationStart AskToStart(const InstallContext& context, OperationKind kind);
-  friend String RunOperation(OperationStart& start, IEngineHost& host, const RestoreOptions& options);
+  friend String SwitchToChinese(OperationStart& start, IEngineHost& host);
+  friend String RestoreEnglish(OperationStart& start, IEngineHost& host, const RestoreOptions& options);
   OperationStart(const InstallContext& context, OperationKind kind);
+  String Run(OperationKind kind, IEngineHost& host, const RestoreOptions& options);
   // In this order: the lock is taken before the language is read.
   OperationKind kind_;
   InstallContext context_;
@@ -76,19 +78,17 @@ class OperationStart {
 // language once: whether the operation may start.
 OperationStart AskToStart(const InstallContext& context, OperationKind kind);
 
-// Plans the operation that start was asked for, from the language it read,
-// checks the plan (the pack's findings taken from start) and applies it.
-// Raises EOperationBusy when another operation held the lock,
-// EOperationRefused for a state refusal or the checks' findings (an
-// unavailable lock after them), EOriginalsMissing when the restore's only
-// finding is missing kept originals; may be called again then with other
-// options. Returns what the completion message adds to naming the operation
-// (English files that could not be put back, where changed files were kept),
-// one line or more, or nothing.
-String RunOperation(OperationStart& start, IEngineHost& host, const RestoreOptions& options = RestoreOptions());
-
-// Ask and run in one.
-String SwitchToChinese(const InstallContext& context, IEngineHost& host);
-String RestoreEnglish(const InstallContext& context, IEngineHost& host, const RestoreOptions& options = RestoreOptions());
+// The two operations, each run from the answer of AskToStart for it (a start
+// asked for the other operation is a programming error): plans from the
+// language the start read, checks the plan (the pack's findings taken from
+// the start) and applies it. Each raises EOperationBusy when another
+// operation held the lock, EOperationRefused for a state refusal or the
+// checks' findings (an unavailable lock after them); the restore raises
+// EOriginalsMissing when its only finding is missing kept originals, and may
+// be called again then with other options. Each returns what the completion
+// message adds to naming the operation (English files that could not be put
+// back, where changed files were kept), one line or more, or nothing.
+String SwitchToChinese(OperationStart& start, IEngineHost& host);
+String RestoreEnglish(OperationStart& start, IEngineHost& host, const RestoreOptions& options = RestoreOptions());
 // The additions of a completed operation's plan.
 String CompletionNotes(const OperationPlan& plan);

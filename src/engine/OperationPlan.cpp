@@ -640,8 +640,6 @@ std::uint64_t OperationPlan::BytesToWrite() const {
   return total;
 }
 
-OperationPlan PlanSwitch(const InstallContext& context) { return PlanSwitch(context, InstalledLanguage(context)); }
-
 OperationPlan PlanSwitch(const InstallContext& context, IdeLanguage language) {
   Planner p(context, OperationKind::Switch);
   if (!InStartingLanguage(p, language)) return std::move(p.plan);
@@ -654,10 +652,6 @@ OperationPlan PlanSwitch(const InstallContext& context, IdeLanguage language) {
   p.SetLocaleStep(L"CHS");
   PlanInstalledList(p);
   return std::move(p.plan);
-}
-
-OperationPlan PlanRestore(const InstallContext& context, const RestoreOptions& options) {
-  return PlanRestore(context, options, InstalledLanguage(context));
 }
 
 OperationPlan PlanRestore(const InstallContext& context, const RestoreOptions& options, IdeLanguage language) {

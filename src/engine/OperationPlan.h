@@ -106,11 +106,8 @@ struct RestoreOptions {
   bool acceptMissingOriginals = false;
 };
 
-// Each reads the IDE's language first (InstalledLanguage).
-OperationPlan PlanSwitch(const InstallContext& context);
-OperationPlan PlanRestore(const InstallContext& context, const RestoreOptions& options = RestoreOptions());
-// The same for a language read already, once, by the one who asked whether
-// the operation may start (LocalizationEngine.h).
+// Each plans for the IDE's language as read once by the one who asked
+// whether the operation may start (LocalizationEngine.h).
 OperationPlan PlanSwitch(const InstallContext& context, IdeLanguage language);
 OperationPlan PlanRestore(const InstallContext& context, const RestoreOptions& options, IdeLanguage language);
 

@@ -19,6 +19,7 @@
 #include "ChildProcess.h"
 #include "Companion.h"
 #include "CompanionArguments.h"
+#include "EngineCalls.h"
 #include "EngineFixture.h"
 #include "FileSystem.h"
 #include "FaultInjection.h"

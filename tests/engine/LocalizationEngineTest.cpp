@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "Assert.h"
+#include "EngineCalls.h"
 #include "EngineFixture.h"
 #include "FileInspection.h"
 #include "FileSystem.h"
@@ -806,6 +808,10 @@ TEST_F(EngineTest, AskToStartDecidesByTheIdesState) {
       {"switch while unfinished", false, true, OperationKind::Switch, RefusalKind::Unfinished, TextId::UnfinishedPending},
       {"restore while unfinished", true, true, OperationKind::Restore, RefusalKind::Unfinished, TextId::UnfinishedPending},
   };
+  // Each start runs the operation it was asked for.
+  const auto run = [](OperationStart& start, IEngineHost& host) {
+    return start.Kind() == OperationKind::Switch ? SwitchToChinese(start, host) : RestoreEnglish(start, host);
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EngineLayout l;
@@ -819,7 +825,7 @@ TEST_F(EngineTest, AskToStartDecidesByTheIdesState) {
       ASSERT_TRUE(start.Refusal().has_value());
       EXPECT_EQ(*start.Refusal(), (Finding{*c.refused, LoadMessageText(c.text)}));
       try {
-        RunOperation(start, host);
+        run(start, host);
         ADD_FAILURE() << "not refused";
       } catch (const EOperationRefused& e) {
         EXPECT_EQ(e.Kind(), *c.refused);
@@ -829,7 +835,25 @@ TEST_F(EngineTest, AskToStartDecidesByTheIdesState) {
       continue;
     }
     EXPECT_FALSE(start.Refusal().has_value());
-    RunOperation(start, host);
+    run(start, host);
     EXPECT_EQ(InstalledLanguage(l.Context()), c.kind == OperationKind::Switch ? IdeLanguage::Chinese : IdeLanguage::English);
   }
+}
+
+// A start runs only the operation it was asked for: the other one is a
+// programming error and changes nothing.
+TEST_F(EngineTest, AStartRunsOnlyTheOperationItWasAskedFor) {
+  EngineLayout l;
+  ArrangeFor(l, false);
+  const WorldState before = CaptureState(l);
+  RecordingHost host;
+  {
+    OperationStart start = AskToStart(l.Context(), OperationKind::Restore);
+    EXPECT_THROW(SwitchToChinese(start, host), EAssertionFailed);
+  }
+  {
+    OperationStart start = AskToStart(l.Context(), OperationKind::Switch);
+    EXPECT_THROW(RestoreEnglish(start, host), EAssertionFailed);
+  }
+  EXPECT_EQ(CaptureState(l), before);
 }

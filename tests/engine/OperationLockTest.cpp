@@ -16,6 +16,7 @@
 
 #include "CheckFixture.h"
 #include "ChildProcess.h"
+#include "EngineCalls.h"
 #include "EngineFixture.h"
 #include "FaultInjection.h"
 #include "FileSystemNative.h"

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "EngineCalls.h"
 #include "EngineFixture.h"
 #include "FaultInjection.h"
 #include "FileSystem.h"

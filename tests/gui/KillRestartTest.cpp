@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "DialogAnswerer.h"
+#include "EngineCalls.h"
 #include "GuiFixture.h"
 #include "LocalizationEngine.h"
 #include "MessageTable.h"

@@ -423,7 +423,8 @@ int RunAndReport(OperationStart& start, const Installation& f, const CompanionAr
   LineProgress progress(out, log, name);
   String notes;
   try {
-    notes = RunOperation(start, progress, RestoreOptionsOf(args));
+    notes = start.Kind() == OperationKind::Switch ? SwitchToChinese(start, progress)
+                                                  : RestoreEnglish(start, progress, RestoreOptionsOf(args));
   } catch (const Exception& e) {
     log.Write(FormatMessageText(TextId::LogFailed, {name, e.Message()}));
     ErrLine(out, e.Message());
