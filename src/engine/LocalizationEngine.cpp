@@ -13,8 +13,7 @@ OperationStart::OperationStart(const InstallContext& context, OperationKind kind
     : kind_(kind),
       context_(context),
       locked_(LockIde(context, lock_, lockMessage_)),
-      language_(InstalledLanguage(context)),
-      refusal_(StateRefusal(kind, language_)) {}
+      language_(InstalledLanguage(context)) {}
 
 OperationStart AskToStart(const InstallContext& context, OperationKind kind) { return OperationStart(context, kind); }
 
@@ -31,7 +30,7 @@ String OperationStart::Run(OperationKind kind, IEngineHost& host, const RestoreO
   // The switch's pack, checked once for the start (the companion asked
   // first); a start the IDE's state refuses is refused without it.
   const OperationChecks::Findings* pack =
-      kind_ == OperationKind::Switch && !refusal_ ? &PackFindings() : nullptr;
+      kind_ == OperationKind::Switch && !Refusal() ? &PackFindings() : nullptr;
   const CheckOutcome findings = CheckBeforeChange(context_, planned, pack);
   // Missing kept originals alone: a refusal the user may answer.
   if (findings.texts.size() == 1 && planned.problems.size() == 1 && !planned.missingOriginals.empty())

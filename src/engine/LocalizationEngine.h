@@ -45,12 +45,10 @@ class OperationStart {
  public:
   OperationKind Kind() const { return kind_; }
   const InstallContext& Context() const { return context_; }
-  // The IDE's language, read once.
-  IdeLanguage Language() const { return language_; }
   // Why the IDE's state keeps the operation from starting (AlreadyChinese,
   // AlreadyEnglish, Unfinished: an operation to be taken back first);
   // nothing when it may start.
-  const std::optional<Finding>& Refusal() const { return refusal_; }
+  std::optional<Finding> Refusal() const { return StateRefusal(kind_, language_); }
   // The switch's pack: its findings (CheckPack), checked on the first ask,
   // here or by the operation, and not again. Empty for the restore.
   const OperationChecks::Findings& PackFindings();
@@ -70,7 +68,6 @@ class OperationStart {
   String lockMessage_;
   IdeLockState locked_;
   IdeLanguage language_;
-  std::optional<Finding> refusal_;
   std::optional<OperationChecks::Findings> pack_;
 };
 
